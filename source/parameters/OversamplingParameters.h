@@ -1,0 +1,14 @@
+#pragma once
+
+#include "parameters/WrappedBoolParameter.h"
+
+//==============================================================================
+/** The two parameters that configure the oversampling engines. */
+struct OversamplingParameters
+{
+    /** "Oversampling": choice index 0..5 is the order, the factor being 2 to its power. */
+    juce::AudioParameterChoice* order = nullptr;
+
+    /** "Linear-Phase-Oversampling": FIR resamplers (with latency) instead of the allpass cascades. */
+    WrappedBoolParameter linearPhase;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "parameters/LinkableParameter.h"
+#include "parameters/OversamplingParameters.h"
+#include "parameters/SplineParameters.h"
+
+#include <memory>
+
+//==============================================================================
+/**
+    Every host parameter of the plug-in (166 in all), the knot parameters among them, and the
+    value tree state that owns them and carries the saved state.
+
+    The processor knows this type as WavelithAudioProcessor::Parameters. The pointers are
+    non-owning views of parameters owned by the processor; the audio path reads their atomic
+    values directly, everything else goes through the value tree state by ID.
+*/
+class WavelithParameters
+{
+public:
+    /** The state tree's type, which is also the root tag of every saved state. */
+    static const juce::Identifier stateType;
+
+    /** Builds every parameter in host order and the value tree state that adds them to the
+        processor. Must run inside the processor's constructor, before anything reads parameters.
+    */
+    explicit WavelithParameters (juce::AudioProcessor& processor);
+
+    juce::AudioParameterBool* midSide = nullptr;
+    juce::AudioParameterFloat* smoothingTime = nullptr;
+    OversamplingParameters oversampling;
+    LinkableParameter<WrappedBoolParameter> symmetry;
+    LinkableParameter<juce::AudioParameterFloat*> inputGain;
+    LinkableParameter<juce::AudioParameterFloat*> outputGain;
+    LinkableParameter<juce::AudioParameterFloat*> wet;
+    std::unique_ptr<SplineParameters> spline;
+    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+};

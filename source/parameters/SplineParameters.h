@@ -1,0 +1,56 @@
+#pragma once
+
+#include "parameters/KnotParameters.h"
+
+#include <functional>
+#include <vector>
+
+class SplineShaper;
+
+//==============================================================================
+/**
+    The 150 host parameters of the transfer curve: 15 knots of ten parameters each, appended to
+    the processor's layout after the global parameters.
+
+    It keeps typed views of every knot parameter for the audio path, which loads them into the
+    shaper once per block, and for the editor, which draws and edits them; and the value ranges
+    that every knot's X, Y and Tangent share, so that both convert values alike.
+*/
+class SplineParameters
+{
+public:
+    static constexpr int numKnots = 15;
+
+    /** Creates the knot parameters in host order and appends each to the layout as it is made.
+
+        @param prefix                  put in front of every parameter ID (empty in this plug-in)
+        @param layout                  the processor's parameter layout
+        @param rangeX, rangeY, rangeTangent
+                                       the ranges of every knot's X, Y and Tangent parameters
+        @param isKnotEnabledByDefault  tells, for a knot index 0..14, whether the knot starts enabled
+        @param fixedKnots              knots without parameters that always take part in the curve
+    */
+    SplineParameters (const juce::String& prefix,
+                      juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                      juce::NormalisableRange<float> rangeX,
+                      juce::NormalisableRange<float> rangeY,
+                      juce::NormalisableRange<float> rangeTangent,
+                      std::function<bool (int)> isKnotEnabledByDefault,
+                      std::vector<FixedKnot> fixedKnots);
+
+    /** Loads the active knots' parameter values into the shaper's targets (fixed knots first,
+        then every enabled knot in index order) and snaps the shaper's current knots to them when
+        a knot was enabled, disabled, linked or unlinked since the last call.
+
+        Audio thread: no allocation, no lock.
+
+        @returns the number of active knots, that is of target slots written
+    */
+    int updateTargets (SplineShaper& shaper) noexcept;
+
+    std::vector<KnotParameters> knotParameters;
+    std::vector<FixedKnot> fixedKnots;
+    juce::NormalisableRange<float> rangeX;
+    juce::NormalisableRange<float> rangeY;
+    juce::NormalisableRange<float> rangeTangent;
+};

@@ -1,0 +1,30 @@
+#include "parameters/WrappedBoolParameter.h"
+
+#include "parameters/ParameterLayoutHelpers.h"
+
+bool WrappedBoolParameter::getValue() const noexcept
+{
+    if (boolParameter != nullptr)
+        return boolParameter->get(); // on at 0.5 or more
+
+    return floatParameter->get() != 0.0f;
+}
+
+juce::RangedAudioParameter* WrappedBoolParameter::getParameter() const noexcept
+{
+    if (boolParameter != nullptr)
+        return boolParameter;
+
+    return floatParameter;
+}
+
+WrappedBoolParameter WrappedBoolParameter::createSwitch (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                                         const juce::String& parameterID,
+                                                         bool defaultOn)
+{
+    WrappedBoolParameter result;
+    result.floatParameter = wavelith::addFloatParameter (layout, parameterID,
+                                                         juce::NormalisableRange<float> (0.0f, 1.0f, 1.0f, 1.0f),
+                                                         defaultOn ? 1.0f : 0.0f);
+    return result;
+}

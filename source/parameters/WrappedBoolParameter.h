@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+//==============================================================================
+/**
+    A host switch, held either as an AudioParameterBool or as a float parameter with the range
+    0 to 1 and step 1.
+
+    Every switch of the plug-in except "Mid-Side" is created in the float form (hosts show such
+    parameters as a two-step control and automate them like any other float), but readers accept
+    both forms. Exactly one of the two pointers is set once the switch has been created; both are
+    non-owning views of parameters owned by the processor.
+*/
+struct WrappedBoolParameter
+{
+    juce::AudioParameterBool* boolParameter = nullptr;
+    juce::AudioParameterFloat* floatParameter = nullptr;
+
+    /** True when the switch is on: a bool parameter at 0.5 or more, a float parameter whose plain
+        value is anything but exactly 0.
+    */
+    bool getValue() const noexcept;
+
+    /** Whichever of the two parameters is set (null for an unassigned switch). */
+    juce::RangedAudioParameter* getParameter() const noexcept;
+
+    /** Creates a switch in the float form with the given ID (also its name) and default, appends
+        it to the layout and returns the wrapper that views it.
+    */
+    static WrappedBoolParameter createSwitch (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                              const juce::String& parameterID,
+                                              bool defaultOn);
+};

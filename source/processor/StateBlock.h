@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace wavelith
+{
+/**
+    Reads the XML of a saved state from the framework's binary envelope ("VC2!", a length, the
+    text, a zero byte), as AudioProcessor::getXmlFromBinary does, but safe for any bytes a host may
+    hand over.
+
+    The envelope is accepted when the block is longer than 8 bytes, starts with the magic number
+    and gives a positive length; min (length, size - 8) bytes of text are then parsed. Unlike the
+    framework's reader it never looks past the given size (the framework's UTF-8 decoding reads
+    the bytes after a truncated multi-byte sequence), refuses text that is not valid UTF-8 and
+    refuses elements nested deeper than any saved state can be, which would otherwise exhaust the
+    stack of the recursive XML parser.
+
+    @returns the parsed element, or null when the block is not a well-formed state envelope
+*/
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+
+/** The deepest element nesting parseStateBlock accepts; our own states nest two levels deep. */
+constexpr int maxStateNesting = 64;
+} // namespace wavelith
