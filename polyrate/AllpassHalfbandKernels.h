@@ -7,6 +7,8 @@
 // section its coefficient and its previous output, each a pair of doubles (see
 // AllpassHalfbandStage). A kernel loads it into registers, runs the frames and stores the
 // memories back. Frame loops test their count after each frame, so they run at least once.
+// Input and output take unaligned accesses: as fast as aligned ones on the library's 64-byte
+// aligned buffers, and no fault on a caller's plain array.
 
 #include <cstdint>
 #include <emmintrin.h>
@@ -15,11 +17,47 @@
 namespace polyrate::kernels
 {
 //==============================================================================
+// Where the up-sampling kernels read their frames from: pair-interleaved frames, or two plain
+// channels (the first stage reads the host's channels directly, saving a copy), or one plain
+// channel with a spare lane of zeros.
+
+struct PairFrames
+{
+    const double* frames;
+};
+
+struct TwoChannels
+{
+    const double* lane0;
+    const double* lane1;
+};
+
+struct OneChannel
+{
+    const double* lane0;
+};
+
+inline __m128d loadFrame (const PairFrames& input, std::uint32_t frame) noexcept
+{
+    return _mm_loadu_pd (input.frames + 2 * frame);
+}
+
+inline __m128d loadFrame (const TwoChannels& input, std::uint32_t frame) noexcept
+{
+    return _mm_loadh_pd (_mm_load_sd (input.lane0 + frame), input.lane1 + frame);
+}
+
+inline __m128d loadFrame (const OneChannel& input, std::uint32_t frame) noexcept
+{
+    return _mm_load_sd (input.lane0 + frame);
+}
+
+//==============================================================================
 // SSE2: one channel pair per register, chains A and B one after the other, every section exactly
 // y = (u - y')·c + u'.
 
-template <int NC>
-void upSampleSse2 (double* state, const double* input, double* output, std::uint32_t numFrames) noexcept
+template <int NC, typename Input>
+void upSampleSse2 (double* state, Input input, double* output, std::uint32_t numFrames) noexcept
 {
     __m128d coefficient[NC], previousOutput[NC];
 
@@ -36,7 +74,7 @@ void upSampleSse2 (double* state, const double* input, double* output, std::uint
 
     do
     {
-        const auto x = _mm_load_pd (input + 2 * frame);
+        const auto x = loadFrame (input, frame);
 
         auto u = x;
         auto previousInput = inputMemoryA;
@@ -63,8 +101,8 @@ void upSampleSse2 (double* state, const double* input, double* output, std::uint
             u = y;
         }
 
-        _mm_store_pd (output + 4 * frame, outputA);
-        _mm_store_pd (output + 4 * frame + 2, u);
+        _mm_storeu_pd (output + 4 * frame, outputA);
+        _mm_storeu_pd (output + 4 * frame + 2, u);
         inputMemoryA = x;
         inputMemoryB = x;
     }
@@ -97,8 +135,8 @@ void downSampleSse2 (double* state, const double* input, double* output, std::ui
 
     do
     {
-        const auto x0 = _mm_load_pd (input + 4 * frame);
-        const auto x1 = _mm_load_pd (input + 4 * frame + 2);
+        const auto x0 = _mm_loadu_pd (input + 4 * frame);
+        const auto x1 = _mm_loadu_pd (input + 4 * frame + 2);
 
         auto u = x1;
         auto previousInput = inputMemoryA;
@@ -125,7 +163,7 @@ void downSampleSse2 (double* state, const double* input, double* output, std::ui
             u = y;
         }
 
-        _mm_store_pd (output + 2 * frame, _mm_mul_pd (half, _mm_add_pd (outputA, u)));
+        _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (half, _mm_add_pd (outputA, u)));
         inputMemoryA = x1;
         inputMemoryB = x0;
     }
@@ -154,6 +192,22 @@ void downSampleSse2 (double* state, const double* input, double* output, std::ui
 
 #define POLYRATE_AVX2_FMA __attribute__ ((target ("avx2,fma")))
 
+/** A frame of two channels in both halves: chains A and B take the same input. */
+POLYRATE_AVX2_FMA inline __m256d loadFrameTwice (const PairFrames& input, std::uint32_t frame) noexcept
+{
+    return _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (input.frames + 2 * frame));
+}
+
+POLYRATE_AVX2_FMA inline __m256d loadFrameTwice (const TwoChannels& input, std::uint32_t frame) noexcept
+{
+    return _mm256_blend_pd (_mm256_broadcast_sd (input.lane0 + frame), _mm256_broadcast_sd (input.lane1 + frame), 0b1010);
+}
+
+POLYRATE_AVX2_FMA inline __m256d loadFrameTwice (const OneChannel& input, std::uint32_t frame) noexcept
+{
+    return _mm256_blend_pd (_mm256_broadcast_sd (input.lane0 + frame), _mm256_setzero_pd(), 0b1010);
+}
+
 /** Sections `low` and `high` side by side, offset 0 for their coefficients, 2 for their previous
     outputs; a negative index stands for the unused section, all zeros. */
 POLYRATE_AVX2_FMA inline __m256d loadSections (const double* state, int low, int high, int offset) noexcept
@@ -163,8 +217,8 @@ POLYRATE_AVX2_FMA inline __m256d loadSections (const double* state, int low, int
     return _mm256_insertf128_pd (_mm256_castpd128_pd256 (lowHalf), highHalf, 1);
 }
 
-template <int NC>
-POLYRATE_AVX2_FMA void upSampleAvx2Fma (double* state, const double* input, double* output, std::uint32_t numFrames) noexcept
+template <int NC, typename Input>
+POLYRATE_AVX2_FMA void upSampleAvx2Fma (double* state, Input input, double* output, std::uint32_t numFrames) noexcept
 {
     constexpr int numPairs = (NC + 1) / 2;
     __m256d coefficient[numPairs], previousOutput[numPairs];
@@ -182,7 +236,7 @@ POLYRATE_AVX2_FMA void upSampleAvx2Fma (double* state, const double* input, doub
 
     do
     {
-        const auto x = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (input + 2 * frame));
+        const auto x = loadFrameTwice (input, frame);
 
         auto u = x;
         auto previousInput = inputMemory;
@@ -200,7 +254,7 @@ POLYRATE_AVX2_FMA void upSampleAvx2Fma (double* state, const double* input, doub
         if constexpr ((NC & 1) != 0)
             u = _mm256_blend_pd (u, previousOutput[numPairs - 2], 0b1100);
 
-        _mm256_store_pd (output + 4 * frame, u);
+        _mm256_storeu_pd (output + 4 * frame, u);
         inputMemory = x;
     }
     while (++frame < numFrames);
@@ -239,7 +293,7 @@ POLYRATE_AVX2_FMA void downSampleAvx2Fma (double* state, const double* input, do
 
     do
     {
-        const auto x = _mm256_load_pd (input + 4 * frame); // [x0 for B | x1 for A]
+        const auto x = _mm256_loadu_pd (input + 4 * frame); // [x0 for B | x1 for A]
 
         auto u = x;
         auto previousInput = inputMemory;
@@ -260,7 +314,7 @@ POLYRATE_AVX2_FMA void downSampleAvx2Fma (double* state, const double* input, do
         if constexpr ((NC & 1) != 0)
             outputB = _mm256_castpd256_pd128 (previousOutput[numPairs - 2]);
 
-        _mm_store_pd (output + 2 * frame, _mm_mul_pd (half, _mm_add_pd (outputA, outputB)));
+        _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (half, _mm_add_pd (outputA, outputB)));
         inputMemory = x;
     }
     while (++frame < numOutputFrames);

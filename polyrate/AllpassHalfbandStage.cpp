@@ -45,14 +45,32 @@ void AllpassHalfbandStage<NC>::clear() noexcept
 }
 
 template <int NC>
-void AllpassHalfbandStage<NC>::upSample (const double* input, double* output, std::uint32_t numFrames,
-                                         HalfbandKernel kernel) noexcept
+template <typename Input>
+void AllpassHalfbandStage<NC>::upSampleFrom (Input input, double* output, std::uint32_t numFrames,
+                                             HalfbandKernel kernel) noexcept
 {
     // An unsupported choice falls back to SSE2 rather than fault on an illegal instruction.
     if (kernel == HalfbandKernel::avx2Fma && hasAvx2Fma)
         kernels::upSampleAvx2Fma<NC> (&values[0][0], input, output, numFrames);
     else
         kernels::upSampleSse2<NC> (&values[0][0], input, output, numFrames);
+}
+
+template <int NC>
+void AllpassHalfbandStage<NC>::upSample (const double* input, double* output, std::uint32_t numFrames,
+                                         HalfbandKernel kernel) noexcept
+{
+    upSampleFrom (kernels::PairFrames { input }, output, numFrames, kernel);
+}
+
+template <int NC>
+void AllpassHalfbandStage<NC>::upSample (const double* channel0, const double* channel1, double* output,
+                                         std::uint32_t numFrames, HalfbandKernel kernel) noexcept
+{
+    if (channel1 != nullptr)
+        upSampleFrom (kernels::TwoChannels { channel0, channel1 }, output, numFrames, kernel);
+    else
+        upSampleFrom (kernels::OneChannel { channel0 }, output, numFrames, kernel);
 }
 
 template <int NC>

@@ -68,6 +68,12 @@ public:
     */
     void upSample (const double* input, double* output, std::uint32_t numFrames, HalfbandKernel kernel) noexcept;
 
+    /** Doubles the rate of two plain channels, lane 0 from channel0 and lane 1 from channel1 (or
+        zeros when channel1 is null): the same as interleaving them first, without the copy.
+    */
+    void upSample (const double* channel0, const double* channel1, double* output, std::uint32_t numFrames,
+                   HalfbandKernel kernel) noexcept;
+
     /** Halves the rate: reads 2·numOutputFrames frames and writes numOutputFrames frames.
 
         At least one output frame is produced. The output must not overlap the input.
@@ -75,6 +81,9 @@ public:
     void downSample (const double* input, double* output, std::uint32_t numOutputFrames, HalfbandKernel kernel) noexcept;
 
 private:
+    template <typename Input>
+    void upSampleFrom (Input input, double* output, std::uint32_t numFrames, HalfbandKernel kernel) noexcept;
+
     alignas (16) double values[2 + 2 * NC][2] {};
 };
 

@@ -160,6 +160,19 @@ void IirCascadeBase::upSampleStage (std::uint32_t s, const PairInterleavedBuffer
     }
 }
 
+void IirCascadeBase::upSampleFirstStage (const double* const* channels, PairInterleavedBuffer& output,
+                                         std::uint32_t frames) noexcept
+{
+    const auto numPairs = std::min ((std::uint32_t) stage1.size(), output.getNumPairs());
+
+    for (std::uint32_t p = 0; p < numPairs; ++p)
+    {
+        // With an odd channel count the last pair's spare lane takes zeros.
+        const auto* lane1 = 2 * p + 1 < numChannels ? channels[2 * p + 1] : nullptr;
+        stage1[p].upSample (channels[2 * p], lane1, output.getPair (p), frames, kernel);
+    }
+}
+
 void IirCascadeBase::downSampleStage (std::uint32_t s, const PairInterleavedBuffer& input, PairInterleavedBuffer& output,
                                       std::uint32_t frames) noexcept
 {

@@ -90,6 +90,9 @@ protected:
     */
     void upSampleStage (std::uint32_t s, const PairInterleavedBuffer& input, PairInterleavedBuffer& output,
                         std::uint32_t frames) noexcept;
+    /** Stage 1 from plain channels (numChannels pointers) into pair frames. */
+    void upSampleFirstStage (const double* const* channels, PairInterleavedBuffer& output, std::uint32_t frames) noexcept;
+
     void downSampleStage (std::uint32_t s, const PairInterleavedBuffer& input, PairInterleavedBuffer& output,
                           std::uint32_t frames) noexcept;
 

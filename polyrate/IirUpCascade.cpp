@@ -22,16 +22,17 @@ void IirUpCascade::upSample (const double* const* input, std::uint32_t numFrames
     if (frames == 0)
         return;
 
-    // Start in the buffer that makes the last stage write workB.
-    auto* source = (order & 1) != 0 ? &workA : &workB;
-    auto* destination = (order & 1) != 0 ? &workB : &workA;
-    source->interleave (input, numChannels, frames);
+    // Stage 1 reads the plain channels itself (no interleaved copy first) and writes the buffer
+    // that makes the last stage write workB.
+    auto* source = (order & 1) != 0 ? &workB : &workA;
+    auto* destination = (order & 1) != 0 ? &workA : &workB;
+    upSampleFirstStage (input, *source, frames);
 
-    for (std::uint32_t s = 1; s <= order; ++s)
+    for (std::uint32_t s = 2; s <= order; ++s)
     {
+        frames *= 2;
         upSampleStage (s, *source, *destination, frames);
         std::swap (source, destination);
-        frames *= 2;
     }
 }
 } // namespace polyrate
