@@ -176,7 +176,7 @@ struct ResamplerFigures
     /** Largest deviation from gain 1 over the pass band, in dB. */
     double passBandDeviationDb;
 
-    /** How far the strongest image or alias lies below gain 1, in dB. */
+    /** How far the strongest image or alias lies below the pass band's peak gain, in dB. */
     double rejectionDb;
 
     /** Where that strongest image or alias lies. */
@@ -190,7 +190,7 @@ inline ResamplerFigures measureResampler (const std::vector<double>& impulseResp
     const auto rate = (double) (1u << order);
     const auto pass = measureBand (magnitude, rate, [=] (double f) { return f <= passEdge; });
     const auto stop = measureBand (magnitude, rate, [=] (double f) { return isInImageBand (f, passEdge); });
-    return { std::max (std::abs (pass.maxDb), std::abs (pass.minDb)), -stop.maxDb, stop.frequencyOfMax };
+    return { std::max (std::abs (pass.maxDb), std::abs (pass.minDb)), pass.maxDb - stop.maxDb, stop.frequencyOfMax };
 }
 
 //==============================================================================
