@@ -18,7 +18,7 @@ namespace polyrate::kernels
 {
 //==============================================================================
 // Where the up-sampling kernels read their frames from: pair-interleaved frames, or two plain
-// channels (the first stage reads the host's channels directly, saving a copy), or one plain
+// channels (the first stage reads the caller's channels directly, saving a copy), or one plain
 // channel with a spare lane of zeros.
 
 struct PairFrames
