@@ -14,8 +14,7 @@ artifacts="$(dirname "$target")/fuzz-artifacts/$(basename "$target")"
 mkdir -p "$artifacts"
 trap 'rm -rf "$scratch"' EXIT
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+source "$(dirname "${BASH_SOURCE[0]}")/sanitizer-options.sh"
 
 "$target" -runs="$runs" -max_len=65536 -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$scratch" "$seeds"

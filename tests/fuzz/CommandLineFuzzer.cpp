@@ -24,9 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > 4096)
         return 0;
 
-    // One argument per line, as a shell would hand them over.
+    // One argument per line, as a shell would hand them over: NUL-terminated C strings (the
+    // renderer reads argv with String::fromUTF8 (argv[i])).
+    std::string text (reinterpret_cast<const char*> (data), size);
     juce::StringArray arguments;
-    arguments.addLines (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    arguments.addLines (juce::String::fromUTF8 (text.c_str()));
 
     juce::String error;
     bool wantsHelp = false;

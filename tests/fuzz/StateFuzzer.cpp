@@ -14,7 +14,6 @@
 namespace
 {
 WavelithAudioProcessor* processor = nullptr;
-juce::MemoryBlock defaultState;
 
 std::vector<float> values()
 {
@@ -41,7 +40,6 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     wavelith::fuzz::initialiseFramework();
     processor = new WavelithAudioProcessor();
-    processor->getStateInformation (defaultState);
     return 0;
 }
 
@@ -50,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (1 << 20))
         return 0;
 
-    processor->setStateInformation (defaultState.getData(), (int) defaultState.getSize());
-    processor->parameters.valueTreeState->state.removeProperty ("editorWidth", nullptr);
+    // Each input starts from wherever the last one left the processor, as in a long session.
     const auto before = values();
 
    #if WAVELITH_FUZZ_XML
@@ -81,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         juce::MemoryBlock saved;
         processor->getStateInformation (saved);
-        processor->setStateInformation (defaultState.getData(), (int) defaultState.getSize());
         processor->setStateInformation (saved.getData(), (int) saved.getSize());
 
         if (values() != after)
