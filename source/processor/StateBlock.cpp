@@ -65,13 +65,36 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     return juce::parseXML (juce::String::fromUTF8 (text.get(), (int) textLength));
 }
 
-void dropNaNParameterValues (juce::ValueTree& state)
+void sanitiseLoadedState (juce::ValueTree& state)
 {
     static const juce::Identifier parameterType { "PARAM" }, valueProperty { "value" };
 
+    if (state.getNumProperties() > 1)
+    {
+        juce::NamedValueSet firstOfEach;
+
+        for (int i = 0; i < state.getNumProperties(); ++i)
+        {
+            const auto name = state.getPropertyName (i);
+
+            if (! firstOfEach.contains (name))
+                firstOfEach.set (name, state.getProperty (name));
+        }
+
+        if (firstOfEach.size() != state.getNumProperties())
+        {
+            state.removeAllProperties (nullptr);
+
+            for (const auto& property : firstOfEach)
+                state.setProperty (property.name, property.value, nullptr);
+        }
+    }
+
+    if (state.hasType (parameterType) && state.hasProperty (valueProperty)
+        && std::isnan ((double) state.getProperty (valueProperty)))
+        state.removeProperty (valueProperty, nullptr);
+
     for (auto child : state)
-        if (child.hasType (parameterType) && child.hasProperty (valueProperty)
-            && std::isnan ((double) child.getProperty (valueProperty)))
-            child.removeProperty (valueProperty, nullptr);
+        sanitiseLoadedState (child);
 }
 } // namespace wavelith

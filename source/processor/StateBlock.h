@@ -20,11 +20,18 @@ namespace wavelith
 */
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 
-/** Removes every "value" of a "PARAM" child that reads as not-a-number ("nan"), so that the
-    parameter takes its default: the framework would store the NaN in the parameter and hand it
-    to the audio path. Every other value is left to the framework, which clamps it to its range.
+/** Makes a loaded tree one the framework handles consistently, before it replaces the state:
+
+    - A repeated attribute (`value="1" value="2"`) becomes one property holding the first value,
+      the one the framework reads; the framework would otherwise keep both, write the current
+      value into the first only, and so save a state that loads back differently.
+    - A "PARAM" child's "value" that reads as not-a-number ("nan") is removed, so that the
+      parameter takes its default: the framework would store the NaN in the parameter and hand
+      it to the audio path.
+
+    Every other value is left to the framework, which clamps it to the parameter's range.
 */
-void dropNaNParameterValues (juce::ValueTree& state);
+void sanitiseLoadedState (juce::ValueTree& state);
 
 /** The deepest element nesting parseStateBlock accepts; our own states nest two levels deep. */
 constexpr int maxStateNesting = 64;

@@ -320,7 +320,7 @@ void WavelithAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);
-    wavelith::dropNaNParameterValues (state);
+    wavelith::sanitiseLoadedState (state);
     parameters.valueTreeState->replaceState (state);
 }
 
