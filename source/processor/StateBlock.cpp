@@ -64,4 +64,14 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
     return juce::parseXML (juce::String::fromUTF8 (text.get(), (int) textLength));
 }
+
+void dropNaNParameterValues (juce::ValueTree& state)
+{
+    static const juce::Identifier parameterType { "PARAM" }, valueProperty { "value" };
+
+    for (auto child : state)
+        if (child.hasType (parameterType) && child.hasProperty (valueProperty)
+            && std::isnan ((double) child.getProperty (valueProperty)))
+            child.removeProperty (valueProperty, nullptr);
+}
 } // namespace wavelith

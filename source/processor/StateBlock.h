@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace wavelith
 {
@@ -19,6 +19,12 @@ namespace wavelith
     @returns the parsed element, or null when the block is not a well-formed state envelope
 */
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+
+/** Removes every "value" of a "PARAM" child that reads as not-a-number ("nan"), so that the
+    parameter takes its default: the framework would store the NaN in the parameter and hand it
+    to the audio path. Every other value is left to the framework, which clamps it to its range.
+*/
+void dropNaNParameterValues (juce::ValueTree& state);
 
 /** The deepest element nesting parseStateBlock accepts; our own states nest two levels deep. */
 constexpr int maxStateNesting = 64;

@@ -102,8 +102,12 @@ void WavelithAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const auto xml = wavelith::parseStateBlock (data, sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (parameters.valueTreeState->state.getType()))
-        parameters.valueTreeState->replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->hasTagName (parameters.valueTreeState->state.getType()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    wavelith::dropNaNParameterValues (state);
+    parameters.valueTreeState->replaceState (state);
 }
 
 //==============================================================================
