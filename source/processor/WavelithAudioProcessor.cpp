@@ -1,5 +1,6 @@
 #include "processor/WavelithAudioProcessor.h"
 
+#include "editor/WavelithAudioProcessorEditor.h"
 #include "processor/StateBlock.h"
 
 WavelithAudioProcessor::WavelithAudioProcessor()
@@ -92,7 +93,7 @@ void WavelithAudioProcessor::reset()
 
 juce::AudioProcessorEditor* WavelithAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WavelithAudioProcessorEditor (*this);
 }
 
 bool WavelithAudioProcessor::hasEditor() const { return true; }

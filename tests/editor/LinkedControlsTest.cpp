@@ -5,6 +5,7 @@
 #include "editor/ChannelLabels.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/LinkableControl.h"
+#include "editor/WavelithAudioProcessorEditor.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "support/MessageLoop.h"
 
@@ -217,5 +218,21 @@ TEST_F (LinkedControlsTest, ChannelLabelsFollowMidSide)
     EXPECT_EQ (labels.getLabel (0).getText(), "Mid") << "not touched on the other thread";
     dispatchPendingMessages();
     EXPECT_EQ (labels.getLabel (0).getText(), "Left");
+}
+
+TEST_F (LinkedControlsTest, MidSideRenamesTheRowsOfBothLabelColumnsInTheEditor)
+{
+    WavelithAudioProcessorEditor editor (processor);
+    auto& content = editor.getContent();
+
+    set ("Mid-Side", 1.0f);
+
+    for (auto* labels : { &content.channelLabels, &content.knotEditor.getChannelLabels() })
+    {
+        EXPECT_EQ (labels->getLabel (0).getText(), "Mid");
+        EXPECT_EQ (labels->getLabel (1).getText(), "Side");
+    }
+
+    EXPECT_EQ (content.knotEditor.getChannelLabels().getLinkLabel(), nullptr);
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "editor/EditorTestSupport.h"
 #include "editor/SimpleLookAndFeel.h"
+#include "editor/WavelithAudioProcessorEditor.h"
 #include "processor/WavelithAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -173,4 +174,30 @@ TEST (LookAndFeelTest, ADisabledKnobShowsNoValueArcAndIsDimmed)
     slider.setLookAndFeel (nullptr);
 }
 
+//==============================================================================
+TEST (LookAndFeelTest, AnOpenEditorKeepsItsLookWhenAnotherInstanceGoesAway)
+{
+    auto first = std::make_unique<WavelithAudioProcessor>();
+    auto second = std::make_unique<WavelithAudioProcessor>(); // constructed last: its look is the default
+    ASSERT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &second->lookAndFeel);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (first->createEditor());
+    auto& content = dynamic_cast<WavelithAudioProcessorEditor&> (*editor).getContent();
+
+    second.reset();
+
+    // The default is no longer the destroyed instance's, and the open editor keeps the look
+    // of its own processor, down to its children.
+    EXPECT_NE (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &first->lookAndFeel);
+    EXPECT_EQ (&editor->getLookAndFeel(), &first->lookAndFeel);
+    EXPECT_EQ (&content.smoothingLabel.getLookAndFeel(), &first->lookAndFeel);
+    EXPECT_EQ (&content.knotEditor.getActiveButton().getControl().getLookAndFeel(), &first->lookAndFeel);
+
+    const auto font = first->lookAndFeel.getLabelFont (content.smoothingLabel);
+    EXPECT_FLOAT_EQ (font.getHeight(), 14.4f);
+    EXPECT_TRUE (font.isBold());
+
+    editor.reset();
+    first.reset();
+}
 } // namespace
