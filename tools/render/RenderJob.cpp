@@ -222,30 +222,18 @@ int render (const RenderOptions& options, std::ostream& out, std::ostream& err)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    juce::String problem;
+    auto reader = openAudioInput (formats, options.input.createInputStream(), problem);
 
     if (reader == nullptr)
     {
-        err << "wavelith-render: cannot read " << inputPath << ": not a WAV or AIFF file we can read\n";
+        err << "wavelith-render: cannot read " << inputPath << ": " << problem << '\n';
         return badInput;
     }
 
     const auto numInputChannels = (int) reader->numChannels;
     const auto sampleRate = reader->sampleRate;
     const auto length = reader->lengthInSamples;
-
-    if (numInputChannels < 1 || numInputChannels > 2)
-    {
-        err << "wavelith-render: cannot read " << inputPath << ": " << numInputChannels
-            << " channels (mono and stereo files only)\n";
-        return badInput;
-    }
-
-    if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0) || length < 0)
-    {
-        err << "wavelith-render: cannot read " << inputPath << ": unsupported sample rate or length\n";
-        return badInput;
-    }
 
     auto* outputFormat = findFormatFor (formats, options.output);
 
@@ -438,6 +426,41 @@ int render (const RenderOptions& options, std::ostream& out, std::ostream& err)
 } // namespace
 
 //==============================================================================
+std::unique_ptr<juce::AudioFormatReader> openAudioInput (juce::AudioFormatManager& formats,
+                                                         std::unique_ptr<juce::InputStream> stream,
+                                                         juce::String& error)
+{
+    if (stream == nullptr)
+    {
+        error = "cannot open the file";
+        return {};
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+
+    if (reader == nullptr)
+    {
+        error = "not a WAV or AIFF file we can read";
+        return {};
+    }
+
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+    {
+        error = juce::String ((int) reader->numChannels) + " channels (mono and stereo files only)";
+        return {};
+    }
+
+    // An hour at the highest rate is far beyond any sensible input; a header claiming more is broken.
+    if (! (reader->sampleRate >= 8000.0 && reader->sampleRate <= 768000.0)
+        || reader->lengthInSamples < 0 || reader->lengthInSamples > (juce::int64) 768000 * 3600)
+    {
+        error = "unsupported sample rate or length";
+        return {};
+    }
+
+    return reader;
+}
+
 juce::String getUsage()
 {
     return "Usage: wavelith-render [options] <input.wav|aiff> <output.wav|aiff>\n"

@@ -52,6 +52,15 @@ juce::String getUsage();
 */
 int runRender (const RenderOptions& options, std::ostream& out, std::ostream& err);
 
+/** Opens an audio input the way the renderer does: a WAV or AIFF stream the framework's readers
+    understand, with one or two channels, a sample rate from 8 to 768 kHz and a sane length.
+
+    @returns the reader, or null with the reason in `error`
+*/
+std::unique_ptr<juce::AudioFormatReader> openAudioInput (juce::AudioFormatManager& formats,
+                                                         std::unique_ptr<juce::InputStream> stream,
+                                                         juce::String& error);
+
 /** Command line in, exit code out: what main() of wavelith-render does. */
 int renderMain (const juce::StringArray& arguments, std::ostream& out, std::ostream& err);
 } // namespace wavelith::render
