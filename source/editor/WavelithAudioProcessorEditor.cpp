@@ -198,8 +198,11 @@ WavelithAudioProcessorEditor::WavelithAudioProcessorEditor (WavelithAudioProcess
     constrainer.setSizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
     setConstrainer (&constrainer);
 
-    const auto& state = processor.parameters.valueTreeState->state;
-    const auto width = juce::jlimit (designWidth / 2, designWidth * 2, (int) state.getProperty (editorWidthProperty, defaultWidth));
+    // The stored width comes from a saved state, that is from outside: it is clamped before it
+    // is converted, and a value that is no number at all counts as absent.
+    const auto stored = (double) processor.parameters.valueTreeState->state.getProperty (editorWidthProperty, defaultWidth);
+    const auto width = std::isfinite (stored) ? (int) juce::jlimit ((double) designWidth / 2, (double) designWidth * 2, stored)
+                                              : defaultWidth;
     const auto height = (int) ((double) width * (double) designHeight / (double) designWidth);
     setSize (width, height);
 }

@@ -84,6 +84,10 @@ TEST_F (EditorWindowTest, OpensAtTheStoredWidthClampedToHalfAndTwiceTheDesign)
         { 5000, 1320, 1616 },
         { 990, 990, 1212 },
         { 331, 331, 405 }, // the height is truncated
+        { "1000", 1000, 1224 }, // as a loaded state holds it
+        { "wide", 330, 404 },
+        { std::numeric_limits<double>::quiet_NaN(), 495, 606 },
+        { -1.0e300, 330, 404 },
     };
 
     for (const auto& c : cases)
