@@ -1,5 +1,6 @@
-// The Standalone app opens the editor in a real window: started as a user starts it, under the
-// test display, and photographed from the X server.
+// The Standalone app opens the editor in a real window: started as a user starts it, on an X
+// display of the test's own (so that no other test's window can cover it or catch its mouse
+// events), photographed from the X server and driven with the real pointer.
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,10 +21,61 @@ juce::String run (const juce::StringArray& command)
     return output;
 }
 
-// The X window ID of the top-level client window with this title, or empty.
-juce::String findWindow (const juce::String& title)
+//==============================================================================
+// A virtual X display with a window manager, for this test alone; stopped with the test.
+struct PrivateDisplay
 {
-    const auto tree = run ({ "xwininfo", "-root", "-tree" });
+    PrivateDisplay()
+    {
+        // Xvfb picks a free display number itself and writes it once it accepts clients; with
+        // -terminate it exits, cleaning up after itself, when its last client has gone.
+        if (! server.start ({ "Xvfb", "-displayfd", "1", "-terminate", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" },
+                            juce::ChildProcess::wantStdOut))
+            return;
+
+        juce::String number;
+        char c = 0;
+
+        while (server.readProcessOutput (&c, 1) == 1 && c != '\n')
+            number << c;
+
+        if (number.trim().containsOnly ("0123456789") && number.trim().isNotEmpty())
+            name = ":" + number.trim();
+
+        if (name.isNotEmpty())
+        {
+            windowManager.start (withDisplay ({ "openbox" }), 0);
+            juce::Thread::sleep (300);
+        }
+    }
+
+    ~PrivateDisplay()
+    {
+        if (windowManager.isRunning())
+            windowManager.kill();
+
+        if (! server.waitForProcessToFinish (5000))
+            server.kill();
+    }
+
+    /** The command, run with DISPLAY set to this display. */
+    juce::StringArray withDisplay (juce::StringArray command) const
+    {
+        command.insert (0, "DISPLAY=" + name);
+        command.insert (0, "env");
+        return command;
+    }
+
+    juce::String x (const juce::StringArray& command) const { return run (withDisplay (command)); }
+
+    juce::ChildProcess server, windowManager;
+    juce::String name;
+};
+
+// The X window ID of the top-level client window with this title, or empty.
+juce::String findWindow (const PrivateDisplay& display, const juce::String& title)
+{
+    const auto tree = display.x ({ "xwininfo", "-root", "-tree" });
 
     for (const auto& line : juce::StringArray::fromLines (tree))
         if (line.contains ("\"" + title + "\": (\""))
@@ -36,10 +88,10 @@ juce::String findWindow (const juce::String& title)
 // previous run apply), stopped when the test ends whatever happens.
 struct RunningApp
 {
-    RunningApp()
+    explicit RunningApp (const PrivateDisplay& display)
     {
         home.createDirectory();
-        started = process.start (juce::StringArray { "env", "HOME=" + home.getFullPathName(), WAVELITH_STANDALONE_APP });
+        started = process.start (display.withDisplay ({ "HOME=" + home.getFullPathName(), WAVELITH_STANDALONE_APP }), 0);
     }
 
     ~RunningApp()
@@ -56,11 +108,11 @@ struct RunningApp
 };
 
 // The window's top-left corner on the screen.
-juce::Point<int> windowOrigin (const juce::String& window)
+juce::Point<int> windowOrigin (const PrivateDisplay& display, const juce::String& window)
 {
     juce::Point<int> origin;
 
-    for (const auto& line : juce::StringArray::fromLines (run ({ "xwininfo", "-id", window })))
+    for (const auto& line : juce::StringArray::fromLines (display.x ({ "xwininfo", "-id", window })))
     {
         if (line.contains ("Absolute upper-left X:"))
             origin.x = line.fromLastOccurrenceOf (":", false, false).trim().getIntValue();
@@ -71,12 +123,12 @@ juce::Point<int> windowOrigin (const juce::String& window)
     return origin;
 }
 
-juce::Image screenshot (const juce::String& window, const juce::String& name)
+juce::Image screenshot (const PrivateDisplay& display, const juce::String& window, const juce::String& name)
 {
     const auto picture = juce::File (WAVELITH_TEST_ARTEFACTS).getChildFile (name);
     picture.getParentDirectory().createDirectory();
     picture.deleteFile();
-    run ({ "import", "-window", window, picture.getFullPathName() });
+    display.x ({ "import", "-window", window, picture.getFullPathName() });
     return juce::ImageFileFormat::loadFrom (picture);
 }
 
@@ -165,10 +217,12 @@ int count (const juce::Image& image, std::function<bool (juce::Colour)> predicat
 
 TEST (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (run under scripts/with-display.sh)";
+    PrivateDisplay display;
 
-    RunningApp app;
+    if (display.name.isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb, see scripts/install-deps.sh)";
+
+    RunningApp app (display);
     ASSERT_TRUE (app.started);
 
     juce::String window;
@@ -176,13 +230,13 @@ TEST (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
     for (int attempt = 0; attempt < 300 && window.isEmpty() && app.process.isRunning(); ++attempt)
     {
         juce::Thread::sleep (100);
-        window = findWindow ("Wavelith 1.2");
+        window = findWindow (display, "Wavelith 1.2");
     }
 
     ASSERT_TRUE (window.isNotEmpty()) << "no window appeared";
     juce::Thread::sleep (1500); // the first paints
 
-    const auto image = screenshot (window, "standalone-window.png");
+    const auto image = screenshot (display, window, "standalone-window.png");
     ASSERT_TRUE (image.isValid()) << "no screenshot";
 
     // The editor opens 495 x 606 inside the app's window, which adds its own bars.
@@ -207,22 +261,22 @@ TEST (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
     const auto knot = view.getCentre();
     EXPECT_TRUE (anyNear (blueRows (image, knot.x), knot.y, 3));
 
-    const auto screen = windowOrigin (window) + knot;
-    run ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
+    const auto screen = windowOrigin (display, window) + knot;
+    display.x ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
     juce::Thread::sleep (200);
-    run ({ "xdotool", "mousedown", "1" });
+    display.x ({ "xdotool", "mousedown", "1" });
     juce::Thread::sleep (100);
 
     for (int step = 1; step <= 6; ++step)
     {
-        run ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y - 10 * step) });
+        display.x ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y - 10 * step) });
         juce::Thread::sleep (50);
     }
 
-    run ({ "xdotool", "mouseup", "1" });
+    display.x ({ "xdotool", "mouseup", "1" });
     juce::Thread::sleep (800); // the parameter change, the redraw
 
-    const auto dragged = screenshot (window, "standalone-window-knot-dragged.png");
+    const auto dragged = screenshot (display, window, "standalone-window-knot-dragged.png");
     ASSERT_TRUE (dragged.isValid());
 
     const auto rows = blueRows (dragged, knot.x);
