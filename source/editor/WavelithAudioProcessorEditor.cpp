@@ -165,7 +165,25 @@ void WavelithAudioProcessorEditor::Content::resized()
 void WavelithAudioProcessorEditor::Content::paint (juce::Graphics& g)
 {
     if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    {
+        // Stretching the picture costs more than everything else on a repaint together, and the
+        // panels' timers repaint 60 times a second: keep it stretched to the size it has on
+        // screen, and only blit it.
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto width = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+        const auto height = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+
+        if (scaledBackground.getWidth() != width || scaledBackground.getHeight() != height)
+        {
+            scaledBackground = juce::Image (juce::Image::RGB, width, height, false);
+            juce::Graphics cache (scaledBackground);
+            cache.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            cache.drawImage (background, scaledBackground.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        }
+
+        g.drawImageTransformed (scaledBackground, juce::AffineTransform::scale ((float) getWidth() / (float) width,
+                                                                                (float) getHeight() / (float) height));
+    }
 
     for (const auto panel : { juce::Rectangle<int> (500, 500, 151, 32),
                               juce::Rectangle<int> (500, 564, 151, 64),

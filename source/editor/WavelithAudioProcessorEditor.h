@@ -63,6 +63,7 @@ public:
         juce::Image background;
 
     private:
+        juce::Image scaledBackground; // `background` at the size it is shown at
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };
 
