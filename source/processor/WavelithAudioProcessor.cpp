@@ -1,5 +1,6 @@
 #include "processor/WavelithAudioProcessor.h"
 
+#include "editor/WavelithAudioProcessorEditor.h"
 #include "processor/StateBlock.h"
 
 #include "dsp/GainRamp.h"
@@ -59,17 +60,32 @@ WavelithAudioProcessor::WavelithAudioProcessor()
       oversamplingAttachments (parameters.oversampling, *parameters.valueTreeState, this, &oversamplingSettings,
                                &oversamplingMutex, { &wetOversampling, &dryOversampling })
 {
-    bypassDelay.setMaximumDelay (getMaximumLatency());
+    // The look is designed at 125 % of the size the editor shows it at.
+    lookAndFeel.fontSize *= 0.8f;
+    lookAndFeel.textBoxFontSize *= 0.8f;
+    lookAndFeel.rotaryInset *= 0.8f;
 
     for (auto& value : gainMeterDb)
         value.store (0.0f);
+
+    juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+
+    bypassDelay.setMaximumDelay (getMaximumLatency());
 
     // A fresh instance runs at the oversampling its parameters show and reports that latency,
     // also when a host restores a state right after construction.
     oversamplingAttachments.configureFromParameters();
 }
 
-WavelithAudioProcessor::~WavelithAudioProcessor() = default;
+WavelithAudioProcessor::~WavelithAudioProcessor()
+{
+    // The framework keeps the default only as a weak reference; hand it back rather than
+    // leave it dangling (every other component would fall back to the stock look unannounced).
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (&desktop.getDefaultLookAndFeel() == &lookAndFeel)
+        desktop.setDefaultLookAndFeel (nullptr);
+}
 
 int WavelithAudioProcessor::getMaximumLatency()
 {
@@ -291,7 +307,7 @@ void WavelithAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 
 juce::AudioProcessorEditor* WavelithAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WavelithAudioProcessorEditor (*this);
 }
 
 bool WavelithAudioProcessor::hasEditor() const { return true; }
