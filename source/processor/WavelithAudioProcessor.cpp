@@ -89,17 +89,19 @@ WavelithAudioProcessor::~WavelithAudioProcessor()
 
 int WavelithAudioProcessor::getMaximumLatency()
 {
-    // Measured once by the engines; the largest is at the highest order, but ask every order.
-    polyrate::TOversampling<double> probe (oversamplingSettings);
-    probe.setLinearPhase (true);
+    // The engine measured every order's latency when it was built; read them off before the
+    // parameters configure it (switching its path here clears nothing that has been heard).
+    wetOversampling.setLinearPhase (true);
     std::uint32_t maximum = 0;
 
     for (std::uint32_t order = 1; order <= oversamplingSettings.maxOrder; ++order)
     {
-        probe.setOrder (order);
-        maximum = std::max (maximum, probe.latencySamples());
+        wetOversampling.setOrder (order);
+        maximum = std::max (maximum, wetOversampling.latencySamples());
     }
 
+    wetOversampling.setLinearPhase (oversamplingSettings.linearPhase);
+    wetOversampling.setOrder (oversamplingSettings.order);
     return (int) maximum;
 }
 

@@ -96,7 +96,7 @@ TEST_F (RenderTool, RendersAFileWithTheSameLengthAndReportsLatencyAndMeters)
             ASSERT_NEAR (out.getSample (c, i), in.getSample (c, i), 1.0e-5) << "channel " << c << " sample " << i;
 }
 
-TEST_F (RenderTool, DISABLED_MonoInputBecomesStereoAndSettingsAndStatesApply)
+TEST_F (RenderTool, MonoInputBecomesStereoAndSettingsAndStatesApply)
 {
     const auto input = writeWav ("mono.wav", 1, 4800);
     const auto state = folder.getChildFile ("quiet.state");

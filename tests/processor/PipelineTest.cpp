@@ -195,17 +195,19 @@ TEST (Pipeline, ChangingTheBlockLengthEveryBlockChangesNoSample)
         expectIdentical (fixed.process (input, 512), varying.process (input, oddLengths), oversampling.name);
     }
 
-    // The linear-phase path works with any block lengths too; its output is the delayed input.
+    // The linear-phase path works with any block lengths too; its output is the delayed input
+    // (a signal well inside the pass band, so the filters leave it as it is).
     ProcessorUnderTest p;
     configure (p, everyConfiguration[8]);
     p.prepare (48000.0, 512);
-    const auto output = p.process (input, oddLengths);
+    const auto sines = makeSignal (20000, 0.7, 1, 0.0);
+    const auto output = p.process (sines, oddLengths);
     const auto latency = p.processor.getLatencySamples();
     ASSERT_GT (latency, 0);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 4000; i < input.getLength(); ++i)
-            ASSERT_NEAR (output.channels[c][(size_t) i], input.channels[c][(size_t) (i - latency)], 1.0e-3) << "sample " << i;
+            ASSERT_NEAR (output.channels[c][(size_t) i], sines.channels[c][(size_t) (i - latency)], 1.0e-6) << "sample " << i;
 }
 
 TEST (Pipeline, LinearPhaseStartsSilentAndThenDelaysByTheReportedLatency)
@@ -220,12 +222,13 @@ TEST (Pipeline, LinearPhaseStartsSilentAndThenDelaysByTheReportedLatency)
         ASSERT_EQ ((std::uint32_t) latency, p.processor.getWetOversampling().latencySamples());
         ASSERT_GT (latency, 0);
 
-        // Impulses far apart: each comes out `latency` samples later.
+        // Impulses far apart: each comes out `latency` samples later. (The converters' stream
+        // begins at the first input sample, so an impulse right there loses its pre-ringing.)
         StereoSignal input;
         input.channels[0].assign (8192, 0.0);
         input.channels[1].assign (8192, 0.0);
 
-        for (int i = 0; i < 8192; i += 2048)
+        for (int i = 1024; i < 8192; i += 2048)
         {
             input.channels[0][(size_t) i] = 0.5;
             input.channels[1][(size_t) i] = -0.25;
@@ -235,9 +238,12 @@ TEST (Pipeline, LinearPhaseStartsSilentAndThenDelaysByTheReportedLatency)
 
         for (int c = 0; c < 2; ++c)
         {
-            for (int i = 0; i < 8192; i += 2048)
+            for (int i = 0; i < latency; ++i)
+                ASSERT_EQ (output.channels[c][(size_t) i], 0.0) << "order " << order << ": silent while the filters fill";
+
+            for (int i = 1024; i < 8192; i += 2048)
             {
-                const auto peak = std::max_element (output.channels[c].begin() + i, output.channels[c].begin() + i + 2048,
+                const auto peak = std::max_element (output.channels[c].begin() + i, output.channels[c].begin() + juce::jmin (8192, i + 2048),
                                                     [] (double a, double b) { return std::abs (a) < std::abs (b); });
                 EXPECT_EQ (peak - output.channels[c].begin(), i + latency) << "order " << order << ", channel " << c;
                 EXPECT_NEAR (*peak, input.channels[c][(size_t) i], 0.02) << "order " << order;
@@ -368,10 +374,19 @@ TEST (Pipeline, AudioCallbackNeitherAllocatesNorLocks)
                 juce::AudioBuffer<double> buffer (channels, 2, blockLength);
                 juce::MidiBuffer midi;
 
+                juce::AudioBuffer<float> floats (2, blockLength);
+
                 for (int round = 0; round < 40; ++round)
                 {
+                    // Hosts use either precision; the float entry point converts through a
+                    // buffer sized by prepareToPlay.
                     wavelith::test::ScopedAllocationCounter counter;
-                    p.processor.processBlock (buffer, midi);
+
+                    if (round % 2 == 0)
+                        p.processor.processBlock (buffer, midi);
+                    else
+                        p.processor.processBlock (floats, midi);
+
                     ASSERT_EQ (counter.getAllocations(), 0) << oversampling.name << ", " << mix.name << (midSide ? ", mid/side" : "") << ", block " << round;
                     ASSERT_EQ (counter.getLocks(), 0) << oversampling.name << ", " << mix.name << ", block " << round;
                 }

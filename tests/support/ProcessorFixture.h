@@ -18,8 +18,8 @@ struct StereoSignal
     int getLength() const noexcept { return (int) channels[0].size(); }
 };
 
-/** A stereo test signal: a sine on each channel at different frequencies, plus a little noise. */
-inline StereoSignal makeSignal (int length, double amplitude = 0.7, juce::uint64 seed = 1)
+/** A stereo test signal: a sine on each channel at different frequencies, plus some noise. */
+inline StereoSignal makeSignal (int length, double amplitude = 0.7, juce::uint64 seed = 1, double noise = 0.2)
 {
     StereoSignal signal;
     juce::Random random ((juce::int64) seed);
@@ -29,8 +29,8 @@ inline StereoSignal makeSignal (int length, double amplitude = 0.7, juce::uint64
         signal.channels[c].resize ((size_t) length);
 
         for (int i = 0; i < length; ++i)
-            signal.channels[c][(size_t) i] = amplitude * (0.8 * std::sin (0.0123 * (c + 1) * i)
-                                                          + 0.2 * (2.0 * random.nextDouble() - 1.0));
+            signal.channels[c][(size_t) i] = amplitude * ((1.0 - noise) * std::sin (0.0123 * (c + 1) * i)
+                                                          + noise * (2.0 * random.nextDouble() - 1.0));
     }
 
     return signal;
