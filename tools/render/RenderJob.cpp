@@ -5,6 +5,7 @@
 #include "render/ParameterText.h"
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 #include <unistd.h>
@@ -444,6 +445,15 @@ std::unique_ptr<juce::AudioFormatReader> openAudioInput (juce::AudioFormatManage
         return {};
     }
 
+    // The framework's readers handle these sample sizes only; a header claiming another sends
+    // the AIFF reader into an endless loop (it reads zero frames at a time).
+    if (reader->bitsPerSample != 8 && reader->bitsPerSample != 16 && reader->bitsPerSample != 24
+        && reader->bitsPerSample != 32 && reader->bitsPerSample != 64)
+    {
+        error = juce::String ((int) reader->bitsPerSample) + "-bit samples are not supported";
+        return {};
+    }
+
     if (reader->numChannels < 1 || reader->numChannels > 2)
     {
         error = juce::String ((int) reader->numChannels) + " channels (mono and stereo files only)";
@@ -653,6 +663,25 @@ int runRender (const RenderOptions& options, std::ostream& out, std::ostream& er
         err << "wavelith-render: " << e.what() << '\n';
         return failed;
     }
+}
+
+std::optional<juce::StringArray> argumentsFromCommandLine (int argc, const char* const* argv, juce::String& error)
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        // The framework's UTF-8 decoder writes past its buffer on some malformed sequences.
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+        {
+            error = "argument " + juce::String (i) + " is not valid UTF-8";
+            return std::nullopt;
+        }
+
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+    }
+
+    return arguments;
 }
 
 int renderMain (const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
