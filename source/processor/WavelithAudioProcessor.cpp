@@ -1,5 +1,6 @@
 #include "processor/WavelithAudioProcessor.h"
 
+#include "editor/WavelithAudioProcessorEditor.h"
 #include "processor/StateBlock.h"
 
 WavelithAudioProcessor::WavelithAudioProcessor()
@@ -8,11 +9,26 @@ WavelithAudioProcessor::WavelithAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this)
 {
+    // The look is designed at 125 % of the size the editor shows it at.
+    lookAndFeel.fontSize *= 0.8f;
+    lookAndFeel.textBoxFontSize *= 0.8f;
+    lookAndFeel.rotaryInset *= 0.8f;
+
     for (auto& value : gainMeterDb)
         value.store (0.0f);
+
+    juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
 }
 
-WavelithAudioProcessor::~WavelithAudioProcessor() = default;
+WavelithAudioProcessor::~WavelithAudioProcessor()
+{
+    // The framework keeps the default only as a weak reference; hand it back rather than
+    // leave it dangling (every other component would fall back to the stock look unannounced).
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (&desktop.getDefaultLookAndFeel() == &lookAndFeel)
+        desktop.setDefaultLookAndFeel (nullptr);
+}
 
 //==============================================================================
 const juce::String WavelithAudioProcessor::getName() const
@@ -77,7 +93,7 @@ void WavelithAudioProcessor::reset()
 
 juce::AudioProcessorEditor* WavelithAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WavelithAudioProcessorEditor (*this);
 }
 
 bool WavelithAudioProcessor::hasEditor() const { return true; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/SimpleLookAndFeel.h"
 #include "parameters/Parameters.h"
 
 #include <atomic>
@@ -64,6 +65,11 @@ private:
     juce::AudioBuffer<double> conversionBuffer;
 
 public:
+    /** The editor's look; the framework's default look-and-feel while this instance is the
+        last one constructed, and set on each of this instance's editors.
+    */
+    SimpleLookAndFeel lookAndFeel;
+
     /** Per channel, how many dB the shaping adds (positive) or removes; written by the audio
         thread once per block, read by the editor's gain meter.
     */
