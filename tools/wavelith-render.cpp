@@ -10,10 +10,14 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray arguments;
+    juce::String error;
+    const auto arguments = wavelith::render::argumentsFromCommandLine (argc, argv, error);
 
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    if (! arguments.has_value())
+    {
+        std::cerr << "wavelith-render: " << error.toRawUTF8() << '\n';
+        return wavelith::render::badCommandLine;
+    }
 
-    return wavelith::render::renderMain (arguments, std::cout, std::cerr);
+    return wavelith::render::renderMain (*arguments, std::cout, std::cerr);
 }

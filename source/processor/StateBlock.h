@@ -12,9 +12,11 @@ namespace wavelith
     The envelope is accepted when the block is longer than 8 bytes, starts with the magic number
     and gives a positive length; min (length, size - 8) bytes of text are then parsed. Unlike the
     framework's reader it never looks past the given size (the framework's UTF-8 decoding reads
-    the bytes after a truncated multi-byte sequence), refuses text that is not valid UTF-8 and
-    refuses elements nested deeper than any saved state can be, which would otherwise exhaust the
-    stack of the recursive XML parser.
+    the bytes after a truncated multi-byte sequence), refuses text that is not valid UTF-8, and
+    refuses what the framework's XML parser mishandles and no saved state contains: elements
+    nested deeper than maxStateNesting (the recursive parser would exhaust the stack) and
+    processing instructions after the XML declaration (one followed by text inside an element
+    makes the parser loop forever).
 
     @returns the parsed element, or null when the block is not a well-formed state envelope
 */

@@ -7,6 +7,9 @@
 #include "render/ParameterText.h"
 #include "render/RenderJob.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
 WavelithAudioProcessor* processor = nullptr;
@@ -24,15 +27,30 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > 4096)
         return 0;
 
-    // One argument per line, as a shell would hand them over: NUL-terminated C strings (the
-    // renderer reads argv with String::fromUTF8 (argv[i])).
-    std::string text (reinterpret_cast<const char*> (data), size);
-    juce::StringArray arguments;
-    arguments.addLines (juce::String::fromUTF8 (text.c_str()));
+    // One argument per line, as NUL-terminated C strings, the way main() receives them.
+    std::vector<std::string> lines (1);
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (data[i] == '\n')
+            lines.emplace_back();
+        else if (data[i] != 0)
+            lines.back().push_back ((char) data[i]);
+    }
+
+    std::vector<const char*> argv { "wavelith-render" };
+
+    for (const auto& line : lines)
+        argv.push_back (line.c_str());
 
     juce::String error;
+    const auto arguments = wavelith::render::argumentsFromCommandLine ((int) argv.size(), argv.data(), error);
+
+    if (! arguments.has_value())
+        return 0;
+
     bool wantsHelp = false;
-    const auto options = wavelith::render::parseCommandLine (arguments, error, wantsHelp);
+    const auto options = wavelith::render::parseCommandLine (*arguments, error, wantsHelp);
 
     if (! options.has_value())
     {

@@ -122,6 +122,7 @@ TEST (StatePersistence, MalformedBlocksChangeNothing)
     cases.push_back ({ "length cuts the XML", envelope (validText, validText.length() / 3) });
     cases.push_back ({ "foreign root tag", envelope ("<?xml version=\"1.0\"?><OTHER-PLUGIN><PARAM id=\"Wet_ch0\" value=\"3\"/></OTHER-PLUGIN>") });
     cases.push_back ({ "not XML", envelope ("this is not xml at all") });
+    cases.push_back ({ "processing instruction before text", envelope ("<?xml version=\"1.0\"?><WAVELITH-PARAMETERS><?pi x?>text</WAVELITH-PARAMETERS>") });
     cases.push_back ({ "deep nesting", envelope ("<WAVELITH-PARAMETERS>" + juce::String::repeatedString ("<a>", 100000) + "</WAVELITH-PARAMETERS>") });
 
     // Invalid UTF-8: a lone lead byte right at the end of the block.

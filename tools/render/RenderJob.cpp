@@ -5,6 +5,7 @@
 #include "render/ParameterText.h"
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 #include <unistd.h>
@@ -426,6 +427,50 @@ int render (const RenderOptions& options, std::ostream& out, std::ostream& err)
 } // namespace
 
 //==============================================================================
+namespace
+{
+// The framework's WAV and AIFF readers trust the sizes of metadata chunks: a 56-byte file whose
+// cue chunk claims 2 GB makes the WAV reader allocate that much and then spend minutes filling
+// its metadata. Every chunk but the audio itself must therefore fit in the file; the audio chunk
+// may claim more (recordings cut short), which the readers clamp to what is there.
+bool chunksFitInTheFile (juce::InputStream& stream)
+{
+    const auto total = stream.getTotalLength();
+    char header[12] = {};
+
+    if (total < 12 || stream.read (header, 12) != 12)
+        return true; // too short to be anything: the readers refuse it themselves
+
+    const auto id = juce::String (header, 4);
+    const auto isRiff = id == "RIFF";
+    const auto isAiff = id == "FORM";
+
+    if (! isRiff && ! isAiff)
+        return true; // RF64 and the rest: nothing we know to check
+
+    for (auto position = (juce::int64) 12; position + 8 <= total;)
+    {
+        char chunk[8];
+        stream.setPosition (position);
+
+        if (stream.read (chunk, 8) != 8)
+            break;
+
+        const auto chunkID = juce::String (chunk, 4);
+        const auto size = (juce::int64) (isRiff ? juce::ByteOrder::littleEndianInt (chunk + 4)
+                                                : juce::ByteOrder::bigEndianInt (chunk + 4));
+        const auto isAudio = chunkID == "data" || chunkID == "SSND";
+
+        if (! isAudio && position + 8 + size > total)
+            return false;
+
+        position += 8 + size + (size & 1); // chunks are padded to even sizes
+    }
+
+    return true;
+}
+} // namespace
+
 std::unique_ptr<juce::AudioFormatReader> openAudioInput (juce::AudioFormatManager& formats,
                                                          std::unique_ptr<juce::InputStream> stream,
                                                          juce::String& error)
@@ -436,11 +481,28 @@ std::unique_ptr<juce::AudioFormatReader> openAudioInput (juce::AudioFormatManage
         return {};
     }
 
+    const auto wellFormed = chunksFitInTheFile (*stream);
+
+    if (! wellFormed || ! stream->setPosition (0))
+    {
+        error = "a chunk of the file runs past its end";
+        return {};
+    }
+
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
     {
         error = "not a WAV or AIFF file we can read";
+        return {};
+    }
+
+    // The framework's readers handle these sample sizes only; a header claiming another sends
+    // the AIFF reader into an endless loop (it reads zero frames at a time).
+    if (reader->bitsPerSample != 8 && reader->bitsPerSample != 16 && reader->bitsPerSample != 24
+        && reader->bitsPerSample != 32 && reader->bitsPerSample != 64)
+    {
+        error = juce::String ((int) reader->bitsPerSample) + "-bit samples are not supported";
         return {};
     }
 
@@ -653,6 +715,25 @@ int runRender (const RenderOptions& options, std::ostream& out, std::ostream& er
         err << "wavelith-render: " << e.what() << '\n';
         return failed;
     }
+}
+
+std::optional<juce::StringArray> argumentsFromCommandLine (int argc, const char* const* argv, juce::String& error)
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        // The framework's UTF-8 decoder writes past its buffer on some malformed sequences.
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+        {
+            error = "argument " + juce::String (i) + " is not valid UTF-8";
+            return std::nullopt;
+        }
+
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+    }
+
+    return arguments;
 }
 
 int renderMain (const juce::StringArray& arguments, std::ostream& out, std::ostream& err)

@@ -61,6 +61,12 @@ std::unique_ptr<juce::AudioFormatReader> openAudioInput (juce::AudioFormatManage
                                                          std::unique_ptr<juce::InputStream> stream,
                                                          juce::String& error);
 
+/** The program's arguments (without its name) as strings, refusing any that is not valid UTF-8.
+
+    @returns the arguments, or nothing with the reason in `error`
+*/
+std::optional<juce::StringArray> argumentsFromCommandLine (int argc, const char* const* argv, juce::String& error);
+
 /** Command line in, exit code out: what main() of wavelith-render does. */
 int renderMain (const juce::StringArray& arguments, std::ostream& out, std::ostream& err);
 } // namespace wavelith::render
