@@ -1,13 +1,14 @@
 // The whole audio path of one host block: our processor against the usual framework chain (two
 // juce::dsp::Oversampling polyphase IIR oversamplers, wet and dry, around the same shaper).
 //
-// Reported per run: ns per input frame (ns_per_frame) and the share of one core that real time
-// at 48 kHz takes (core_at_48k).
+// Reported per run: ns per input frame (ns_per_frame) and the percentage of one core that real
+// time at 48 kHz takes (core_percent_48k). Times are measured per block (manual time).
 
 #include "dsp/SplineShaper.h"
 #include "processor/WavelithAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <juce_dsp/juce_dsp.h>
 
 namespace
@@ -35,16 +36,51 @@ void configureKnots (WavelithAudioProcessor& processor, int numKnots)
         setPlain (processor, "Y_k12_ch0", 0.7f);
 }
 
-juce::AudioBuffer<double> makeInput()
+enum class Material { music, denormals, huge, loudSquare };
+
+juce::AudioBuffer<double> makeInput (Material material = Material::music)
 {
     juce::AudioBuffer<double> buffer (2, blockLength);
     juce::Random random (42);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < blockLength; ++i)
-            buffer.setSample (c, i, 0.6 * std::sin (0.031 * (c + 1) * i) + 0.1 * (random.nextDouble() - 0.5));
+        {
+            double v = 0.6 * std::sin (0.031 * (c + 1) * i) + 0.1 * (random.nextDouble() - 0.5);
+
+            if (material == Material::denormals)
+                v = (i % 2 == 0 ? 1.0 : -1.0) * 2.0e-310;
+            else if (material == Material::huge)
+                v = (i % 2 == 0 ? 1.0 : -1.0) * 1.0e30;
+            else if (material == Material::loudSquare)
+                v = (i / 32) % 2 == 0 ? 1.0 : -1.0;
+
+            buffer.setSample (c, i, v);
+        }
 
     return buffer;
+}
+
+/** Times one block per iteration and reports ns per input frame and the share of one core that
+    real time at 48 kHz needs.
+*/
+template <typename ProcessBlock>
+void timeBlocks (benchmark::State& state, ProcessBlock&& processBlock)
+{
+    double total = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        processBlock();
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime (seconds);
+        total += seconds;
+    }
+
+    const auto frames = (double) state.iterations() * blockLength;
+    state.counters["ns_per_frame"] = 1.0e9 * total / frames;
+    state.counters["core_percent_48k"] = 100.0 * total / (frames / sampleRate);
 }
 
 // Arguments: order, linear phase (0/1), knots (3/15), wet percent (50/100).
@@ -56,24 +92,28 @@ void ourProcessor (benchmark::State& state)
     setPlain (processor, "Linear-Phase-Oversampling", (float) state.range (1));
     configureKnots (processor, (int) state.range (2));
     setPlain (processor, "Wet_ch0", (float) state.range (3));
+
+    if ((Material) state.range (4) != Material::music)
+    {
+        setPlain (processor, "Input-Gain_ch0", 48.0f);
+
+        for (int n = 1; n <= 15; ++n)
+            setPlain (processor, "Tangent_k" + juce::String (n) + "_ch0", 20.0f);
+    }
+
     processor.setRateAndBufferSizeDetails (sampleRate, blockLength);
     processor.prepareToPlay (sampleRate, blockLength);
 
-    const auto input = makeInput();
+    const auto input = makeInput ((Material) state.range (4));
     juce::AudioBuffer<double> buffer (2, blockLength);
     juce::MidiBuffer midi;
 
-    for (auto _ : state)
+    timeBlocks (state, [&]
     {
         buffer.makeCopyOf (input, true);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockLength,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core_at_48k"] = benchmark::Counter ((double) state.iterations() * blockLength / sampleRate,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    });
 }
 
 // The framework way: a dry copy, smoothed gains, two polyphase IIR oversamplers (max quality),
@@ -106,7 +146,7 @@ void frameworkChain (benchmark::State& state)
     const auto input = makeInput();
     juce::AudioBuffer<double> buffer (2, blockLength), dry (2, blockLength);
 
-    for (auto _ : state)
+    timeBlocks (state, [&]
     {
         buffer.makeCopyOf (input, true);
         dry.makeCopyOf (buffer, true);
@@ -149,28 +189,34 @@ void frameworkChain (benchmark::State& state)
         }
 
         benchmark::DoNotOptimize (l);
-    }
-
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockLength,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core_at_48k"] = benchmark::Counter ((double) state.iterations() * blockLength / sampleRate,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    });
 }
 
 void arguments (benchmark::internal::Benchmark* b, bool withLinearPhase)
 {
-    b->ArgNames ({ "order", "linear", "knots", "wet" });
+    b->ArgNames ({ "order", "linear", "knots", "wet", "material" });
 
     for (int order = 0; order <= 5; ++order)
         for (int linear = 0; linear <= (withLinearPhase ? 1 : 0); ++linear)
             for (int knots : { 3, 15 })
                 for (int wet : { 50, 100 })
                     if (! (linear == 1 && order == 0))
-                        b->Args ({ order, linear, knots, wet });
+                        b->Args ({ order, linear, knots, wet, (int) Material::music });
+}
+
+// Pathological material against music, at a heavy setting: denormal runs, 1e30, and a
+// full-scale square wave at +48 dB into knots with tangent 20 (set below).
+void extremeArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "order", "linear", "knots", "wet", "material" });
+
+    for (int material = 0; material <= 3; ++material)
+        b->Args ({ 3, 0, 15, 100, material });
 }
 } // namespace
 
-BENCHMARK (ourProcessor)->Apply ([] (auto* b) { arguments (b, true); })->Unit (benchmark::kMicrosecond);
-BENCHMARK (frameworkChain)->Apply ([] (auto* b) { arguments (b, false); })->Unit (benchmark::kMicrosecond);
+BENCHMARK (ourProcessor)->Apply ([] (auto* b) { arguments (b, true); })->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (frameworkChain)->Apply ([] (auto* b) { arguments (b, false); })->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (ourProcessor)->Name ("extremeMaterial")->Apply (extremeArguments)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
