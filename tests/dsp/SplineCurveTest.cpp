@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,14 +155,17 @@ struct RandomCurves
             lane[s] = knot (lane, s);
     }
 
-    // Inside and beyond the knots, at a knot, and both zeros.
+    // Inside and beyond the knots, at a knot, both zeros, and now and then a value that is not
+    // finite (its NaN must come out the same too).
     double input (const ScalarKnot* lane, int n)
     {
-        switch (std::uniform_int_distribution<int> (0, 5) (random))
+        switch (std::uniform_int_distribution<int> (0, 12) (random))
         {
             case 0:  return lane[std::uniform_int_distribution<int> (0, n - 1) (random)].x;
             case 1:  return chance (0.5) ? 0.0 : -0.0;
             case 2:  return uniform (-40, 40);
+            case 3:  return chance (0.5) ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+            case 4:  return chance (0.5) ? std::numeric_limits<double>::quiet_NaN() : -std::numeric_limits<double>::quiet_NaN();
             default: return uniform (-2.5, 2.5);
         }
     }
@@ -262,6 +266,8 @@ TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
         }
 
         if (n < SplineShaper::numKnotSlots)
+        {
             EXPECT_EQ (bitsOf (shaper->knots.back().y[1]), bitsOf (untouchedSlot.y[1])) << "inactive slots do not glide";
+        }
     }
 }
