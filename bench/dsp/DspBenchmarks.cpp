@@ -13,9 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -60,6 +60,7 @@ struct Curves
 {
     ScalarKnot current[2][SplineShaper::numKnotSlots];
     ScalarKnot targets[2][SplineShaper::numKnotSlots];
+    double alpha = knotAlpha (48000.0, 0.05, 2); // 50 ms at 4x 48 kHz
 
     explicit Curves (int n)
     {
@@ -88,7 +89,7 @@ struct Curves
         }
 
         shaper.symmetryFlags = Double2 (1.0, 0.0);
-        shaper.smoothingCoefficient = Double2 (knotAlpha (48000.0, 0.05, 2));
+        shaper.smoothingCoefficient = Double2 (alpha);
     }
 
     void load (ScalarGlidingCurve (&reference)[2]) const
@@ -97,7 +98,7 @@ struct Curves
         {
             std::copy (std::begin (current[lane]), std::end (current[lane]), reference[lane].current);
             std::copy (std::begin (targets[lane]), std::end (targets[lane]), reference[lane].targets);
-            reference[lane].alpha = knotAlpha (48000.0, 0.05, 2);
+            reference[lane].alpha = alpha;
             reference[lane].symmetric = lane == 0;
         }
     }
@@ -138,6 +139,29 @@ void ShaperTwoLane (benchmark::State& state)
     {
         std::memcpy (buffer.data(), input.data(), input.size() * sizeof (double));
         shaper->knots = start;
+        shaper->processBuffer (buffer.data(), numFrames, n);
+        benchmark::DoNotOptimize (buffer.data());
+        benchmark::ClobberMemory();
+    }
+
+    countFrames (state);
+}
+
+// Knots at rest (targets reached): the block skips the glide, which a plug-in without parameter
+// movement does most of the time. Shown on its own; the scalar peer glides in any case.
+void ShaperTwoLaneResting (benchmark::State& state)
+{
+    flushDenormals();
+    const int n = (int) state.range (0);
+    const auto input = makeSignal();
+    auto buffer = input;
+    auto shaper = SplineShaper::create();
+    Curves (n).load (*shaper);
+    shaper->snapToTargets();
+
+    for (auto _ : state)
+    {
+        std::memcpy (buffer.data(), input.data(), input.size() * sizeof (double));
         shaper->processBuffer (buffer.data(), numFrames, n);
         benchmark::DoNotOptimize (buffer.data());
         benchmark::ClobberMemory();
@@ -199,7 +223,7 @@ void ShaperScalarOneLane (benchmark::State& state)
 }
 
 //==============================================================================
-// The mix pass, `mixed` mode (the full per-frame work) with both gains gliding.
+// The mix pass in `mixed` mode, the one with the full per-frame work.
 
 struct MixBlock
 {
@@ -286,6 +310,7 @@ double fastestOf (const std::vector<double>& times)
 
 BENCHMARK (ShaperTwoLane)->ArgName ("knots")->Arg (3)->Arg (15)->ComputeStatistics ("min", fastestOf);
 BENCHMARK (ShaperScalarOneLane)->ArgName ("knots")->Arg (3)->Arg (15)->ComputeStatistics ("min", fastestOf);
+BENCHMARK (ShaperTwoLaneResting)->ArgName ("knots")->Arg (3)->Arg (15)->ComputeStatistics ("min", fastestOf);
 BENCHMARK (ShaperFrameByFrame)->ArgName ("knots")->Arg (3)->Arg (15)->ComputeStatistics ("min", fastestOf);
 BENCHMARK (MixTwoLane)->ComputeStatistics ("min", fastestOf);
 BENCHMARK (MixScalarOneLane)->ComputeStatistics ("min", fastestOf);
@@ -360,6 +385,17 @@ public:
         row ("processFrame loop, 3 knots", "ShaperFrameByFrame/knots:3", "ShaperScalarOneLane/knots:3");
         row ("processFrame loop, 15 knots", "ShaperFrameByFrame/knots:15", "ShaperScalarOneLane/knots:15");
         row ("mixAndMeasure (mixed)", "MixTwoLane", "MixScalarOneLane");
+
+        for (const auto* knots : { "3", "15" })
+        {
+            const auto name = std::string ("ShaperTwoLaneResting/knots:") + knots;
+
+            if (fastest.count (name) != 0)
+                out << std::left << std::setw (36) << ("processBuffer, resting, " + std::string (knots) + " knots")
+                    << std::right << std::fixed << std::setprecision (2) << std::setw (8) << fastest[name]
+                    << "   (the glide is skipped; no peer)\n";
+        }
+
         out << "CPU: " << cpuModel() << "\n";
     }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace
@@ -114,6 +115,25 @@ struct GlidingKnotPairs
     }
 };
 
+/** Two consecutive frames on knots that do not move. */
+template <typename V>
+struct StoredKnotPairs
+{
+    const SplineKnot* knots;
+
+    V x (int slot) const noexcept { return V (knots[slot].x, knots[slot].x); }
+
+    void fetch (V offsets, V& y, V& tangent, V& smoothness) const noexcept
+    {
+        Double2 y0, t0, m0, y1, t1, m1;
+        fetchFields (knots, offsets.frame (0), y0, t0, m0);
+        fetchFields (knots, offsets.frame (1), y1, t1, m1);
+        y = V (y0, y1);
+        tangent = V (t0, t1);
+        smoothness = V (m0, m1);
+    }
+};
+
 //==============================================================================
 /** The curve through numKnots >= 1 knots at x, for every lane of V. Every arithmetic step is one
     operation per lane in a fixed order, so a one-lane evaluation of the same steps gives the
@@ -201,18 +221,37 @@ struct alignas (64) BlockState
     Double2 symmetricSign;
 };
 
-/** The frame loop of processBuffer: two frames per pass as V, then a last odd one. */
-template <typename V>
-inline void shapeFrames (BlockState& state, double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
+/** True when one smoothing step leaves every active knot exactly as it is. The step is then the
+    identity for the whole block, so the block can skip it and still give the same bits: once a
+    glide has run its course (a few dozen time constants), the knots rest at such a point until a
+    parameter moves.
+*/
+bool knotsAreSettled (const BlockState& state, int numKnots) noexcept
 {
-    const GlidingKnotPairs<V> pairs { state.knots.data(), state.firstFrameKnots.data(), state.targets.data(), state.alpha };
-    const V symmetricSign (state.symmetricSign, state.symmetricSign);
+    for (int s = 0; s < numKnots; ++s)
+    {
+        auto stepped = state.knots[(size_t) s];
+        glide (stepped, state.targets[(size_t) s], state.alpha);
+
+        if (std::memcmp (&stepped, &state.knots[(size_t) s], sizeof (SplineKnot)) != 0)
+            return false;
+    }
+
+    return true;
+}
+
+/** The frame loop of processBuffer: two frames per pass as V, then a last odd one. */
+template <typename V, typename PairSource, typename FrameSource>
+inline void shapeFrames (const PairSource& pairs, const FrameSource& single, Double2 symmetricSign,
+                         double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
+{
+    const V pairSign (symmetricSign, symmetricSign);
     std::uint32_t frame = 0;
 
     for (; frame + 1 < numFrames; frame += 2)
     {
         auto* samples = interleaved + 2 * (std::size_t) frame;
-        const auto y = evaluateCurve (pairs, numKnots, V (Double2::load (samples), Double2::load (samples + 2)), symmetricSign);
+        const auto y = evaluateCurve (pairs, numKnots, V (Double2::load (samples), Double2::load (samples + 2)), pairSign);
         y.frame (0).store (samples);
         y.frame (1).store (samples + 2);
     }
@@ -220,8 +259,23 @@ inline void shapeFrames (BlockState& state, double* interleaved, std::uint32_t n
     if (frame < numFrames)
     {
         auto* sample = interleaved + 2 * (std::size_t) frame;
-        const GlidingKnots gliding { state.knots.data(), state.targets.data(), state.alpha };
-        evaluateCurve (gliding, numKnots, Double2::load (sample), state.symmetricSign).store (sample);
+        evaluateCurve (single, numKnots, Double2::load (sample), symmetricSign).store (sample);
+    }
+}
+
+template <typename V>
+inline void shapeBlock (BlockState& state, bool settled, double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
+{
+    if (settled)
+    {
+        shapeFrames<V> (StoredKnotPairs<V> { state.knots.data() }, StoredKnots { state.knots.data() },
+                        state.symmetricSign, interleaved, numFrames, numKnots);
+    }
+    else
+    {
+        shapeFrames<V> (GlidingKnotPairs<V> { state.knots.data(), state.firstFrameKnots.data(), state.targets.data(), state.alpha },
+                        GlidingKnots { state.knots.data(), state.targets.data(), state.alpha },
+                        state.symmetricSign, interleaved, numFrames, numKnots);
     }
 }
 
@@ -231,14 +285,14 @@ inline void shapeFrames (BlockState& state, double* interleaved, std::uint32_t n
 // the same bits. The kernels are flattened: everything they call is compiled into them for their
 // own target.
 #if WAVELITH_HAS_TWO_FRAMES_AVX2
-__attribute__ ((flatten)) void shapeFramesBaseline (BlockState& state, double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
+__attribute__ ((flatten)) void shapeBlockBaseline (BlockState& state, bool settled, double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
 {
-    shapeFrames<TwoFrames> (state, interleaved, numFrames, numKnots);
+    shapeBlock<TwoFrames> (state, settled, interleaved, numFrames, numKnots);
 }
 
-__attribute__ ((flatten, target ("avx2"))) void shapeFramesAvx2 (BlockState& state, double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
+__attribute__ ((flatten, target ("avx2"))) void shapeBlockAvx2 (BlockState& state, bool settled, double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
 {
-    shapeFrames<TwoFramesAvx2> (state, interleaved, numFrames, numKnots);
+    shapeBlock<TwoFramesAvx2> (state, settled, interleaved, numFrames, numKnots);
 }
 
 // Decided while the library loads, so the audio thread never waits for a first-use guard.
@@ -281,14 +335,15 @@ void SplineShaper::processBuffer (double* interleaved, std::uint32_t numFrames, 
         return;
 
     BlockState state { knots, targets, {}, smoothingCoefficient, symmetricSignOf (symmetryFlags) };
+    const auto settled = knotsAreSettled (state, n);
 
    #if WAVELITH_HAS_TWO_FRAMES_AVX2
     if (useAvx2Kernel)
-        shapeFramesAvx2 (state, interleaved, numFrames, n);
+        shapeBlockAvx2 (state, settled, interleaved, numFrames, n);
     else
-        shapeFramesBaseline (state, interleaved, numFrames, n);
+        shapeBlockBaseline (state, settled, interleaved, numFrames, n);
    #else
-    shapeFrames<TwoFrames> (state, interleaved, numFrames, n);
+    shapeBlock<TwoFrames> (state, settled, interleaved, numFrames, n);
    #endif
 
     std::copy (state.knots.begin(), state.knots.begin() + n, knots.begin());

@@ -208,6 +208,11 @@ TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
 {
     RandomCurves curves;
 
+    // Blocks of several lengths (odd ones end on a single frame); with the faster coefficients
+    // the knots settle within the run, so blocks on resting knots are compared too.
+    const std::uint32_t blockLengths[] { 1, 2, 7, 33, 64, 13, 40, 64, 64, 64 };
+    const double coefficients[] { 0.0, 0.25, 0.5, 0.9, 0.999 };
+
     for (int trial = 0; trial < 200; ++trial)
     {
         const int n = 1 + trial % SplineShaper::numKnotSlots;
@@ -218,9 +223,12 @@ TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
         {
             curves.fill (reference[lane].current, SplineShaper::numKnotSlots);
             curves.fill (reference[lane].targets, SplineShaper::numKnotSlots);
-            reference[lane].alpha = trial % 7 == 0 ? 0.0 : curves.uniform (0.5, 1.0);
+            reference[lane].alpha = coefficients[trial % 5];
             reference[lane].symmetric = curves.chance (0.5);
         }
+
+        if (trial % 11 == 0)
+            std::copy (std::begin (reference[0].targets), std::end (reference[0].targets), reference[0].current);
 
         reference[1].alpha = reference[0].alpha;
 
@@ -234,24 +242,27 @@ TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
         shaper->symmetryFlags = Double2 (reference[0].symmetric ? 1.0 : 0.0, reference[1].symmetric ? 1.0 : 0.0);
         const auto untouchedSlot = shaper->knots.back();
 
-        std::vector<double> frames;
-
-        for (int frame = 0; frame < 64; ++frame)
+        for (const auto length : blockLengths)
         {
-            frames.push_back (curves.input (reference[0].current, n));
-            frames.push_back (curves.input (reference[1].current, n));
+            std::vector<double> frames;
+
+            for (std::uint32_t frame = 0; frame < length; ++frame)
+            {
+                frames.push_back (curves.input (reference[0].current, n));
+                frames.push_back (curves.input (reference[1].current, n));
+            }
+
+            auto expected = frames;
+
+            for (size_t frame = 0; frame < length; ++frame)
+                for (int lane = 0; lane < 2; ++lane)
+                    expected[2 * frame + (size_t) lane] = reference[lane].processFrame (frames[2 * frame + (size_t) lane], n);
+
+            shaper->processBuffer (frames.data(), length, n);
+
+            for (size_t i = 0; i < frames.size(); ++i)
+                ASSERT_EQ (bitsOf (frames[i]), bitsOf (expected[i])) << "trial " << trial << ", block of " << length << ", value " << i;
         }
-
-        auto expected = frames;
-
-        for (size_t frame = 0; frame < frames.size() / 2; ++frame)
-            for (int lane = 0; lane < 2; ++lane)
-                expected[2 * frame + (size_t) lane] = reference[lane].processFrame (frames[2 * frame + (size_t) lane], n);
-
-        shaper->processBuffer (frames.data(), (std::uint32_t) frames.size() / 2, n);
-
-        for (size_t i = 0; i < frames.size(); ++i)
-            ASSERT_EQ (bitsOf (frames[i]), bitsOf (expected[i])) << "trial " << trial << ", value " << i;
 
         for (int s = 0; s < n; ++s)
         {
