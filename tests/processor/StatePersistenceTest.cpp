@@ -122,6 +122,7 @@ TEST (StatePersistence, MalformedBlocksChangeNothing)
     cases.push_back ({ "length cuts the XML", envelope (validText, validText.length() / 3) });
     cases.push_back ({ "foreign root tag", envelope ("<?xml version=\"1.0\"?><OTHER-PLUGIN><PARAM id=\"Wet_ch0\" value=\"3\"/></OTHER-PLUGIN>") });
     cases.push_back ({ "not XML", envelope ("this is not xml at all") });
+    cases.push_back ({ "processing instruction before text", envelope ("<?xml version=\"1.0\"?><WAVELITH-PARAMETERS><?pi x?>text</WAVELITH-PARAMETERS>") });
     cases.push_back ({ "deep nesting", envelope ("<WAVELITH-PARAMETERS>" + juce::String::repeatedString ("<a>", 100000) + "</WAVELITH-PARAMETERS>") });
 
     // Invalid UTF-8: a lone lead byte right at the end of the block.
@@ -178,4 +179,21 @@ TEST (StatePersistence, OddParameterEntriesAreHandledOneByOne)
 
     for (auto* parameter : processor.getParameters())
         EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (100);
+}
+
+TEST (StatePersistence, RepeatedAttributesLoadTheFirstValueAndSaveBackAlike)
+{
+    WavelithAudioProcessor processor;
+    const auto block = envelope ("<WAVELITH-PARAMETERS><PARAM id=\"Wet_ch0\" value=\"20.0\" value=\"70.0\"/>"
+                                 "<PARAM id=\"Tangent_k1_ch1\" id=\"Tangent_k2_ch1\" value=\"3.0\"/></WAVELITH-PARAMETERS>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (processor.parameters.wet.channels[0]->get(), 20.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.spline->knotParameters[0].channels[1].tangent->get(), 3.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.spline->knotParameters[1].channels[1].tangent->get(), 1.0f);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    WavelithAudioProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (plainValues (reloaded), plainValues (processor));
 }

@@ -1,0 +1,8 @@
+# The minimum-phase oversampling path: our half-band cascades against the framework's polyphase
+# IIR oversampler and a plain scalar cascade, round trips at orders 1 to 5.
+wavelith_add_benchmark(iir_oversampling_bench
+    SOURCES "${CMAKE_CURRENT_LIST_DIR}/IirOversamplingBench.cpp"
+    LIBRARIES wavelith_shared)
+
+# The plain cascade and the response measurement are shared with the tests.
+target_include_directories(iir_oversampling_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests/polyrate")

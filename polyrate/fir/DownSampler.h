@@ -1,0 +1,82 @@
+#pragma once
+
+#include "polyrate/ChannelBuffer.h"
+#include "polyrate/fir/ReSamplerBase.h"
+
+namespace polyrate::fir
+{
+//==============================================================================
+/**
+    Lowers every channel of a block by a fixed power of two through one FirConverter per channel
+    and delivers exactly the number of frames the caller asks for.
+
+    The converters' counts vary while they fill and need not match the request, so a FIFO sits
+    behind them: frames beyond the request wait there for the next call, and while the converters
+    and the FIFO together fall short, the block is made up with zeros at its front. The delivered
+    stream is the converters' stream delayed by the zeros inserted so far; those zeros are the
+    linear-phase path's latency.
+*/
+class DownSampler : public ReSamplerBase
+{
+public:
+    /** Builds the converters (see setup). The FIFO starts as 2 channels of 256 frames and the
+        required output at firBlockLength.
+
+        @param factor  2^k, k from 1 to 5: the input rate over the output rate
+    */
+    DownSampler (std::uint32_t numChannels, double transitionPercent, std::uint32_t firBlockLength, double factor);
+
+    ~DownSampler() override;
+
+    /** Rebuilds the converters, gives the FIFO its channels and size, clears all history. */
+    void setup() override;
+
+    /** Sizes the FIFO for calls of up to maxInputLength input frames that ask for up to
+        requiredOutput frames; it never shrinks. History and FIFO contents are kept.
+    */
+    virtual void prepareBuffers (std::uint32_t maxInputLength, std::uint32_t requiredOutput);
+
+    /** Stores the longest input per call and the longest run per converter call, runs setup,
+        then applies the FIFO rule of prepareBuffers for requiredOutput.
+    */
+    virtual void reconfigure (std::uint32_t maxInputLength, std::uint32_t requiredOutput, std::uint32_t firBlockLength);
+
+    //==============================================================================
+    /** Down-samples n input frames of every channel and writes exactly r frames to every output
+        channel (each must have room for them).
+
+        Allocates only when the FIFO must hold more than it was prepared for.
+    */
+    void process (const double* const* input, std::uint32_t n, double* const* output, std::uint32_t r);
+
+    /** Forgets the history of every converter and empties the FIFO. */
+    void clear() noexcept;
+
+    /** Frames waiting in the FIFO (the same for every channel). */
+    std::uint32_t getNumBuffered() const noexcept { return buffered; }
+
+    std::uint32_t getRequiredOutput() const noexcept { return requiredOutput; }
+
+    /** The FIFO's frame count: how much it holds without growing. */
+    std::uint32_t getFifoLength() const noexcept { return fifo.getNumFrames(); }
+
+private:
+    void growFifo (std::uint32_t frames);
+
+    ChannelBuffer fifo { 2, 256 };
+    std::uint32_t buffered = 0;
+    std::uint32_t requiredOutput;
+};
+
+//==============================================================================
+/** The down-sampler for one sample type; the library uses doubles only. */
+template <typename T>
+class TDownSampler;
+
+template <>
+class TDownSampler<double> : public DownSampler
+{
+public:
+    using DownSampler::DownSampler;
+};
+} // namespace polyrate::fir

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+namespace polyrate::fir
+{
+/** Which implementation of the converters' inner loops to use. */
+enum class Instructions
+{
+    best,    ///< AVX2 with FMA when the processor has them, otherwise the baseline
+    baseline ///< plain code: SSE2 on x86-64, whatever the compiler makes of it elsewhere
+};
+
+//==============================================================================
+/**
+    The inner loops of the linear-phase converters, one table per instruction set, chosen once
+    when a converter is built.
+
+    Every loop computes each output with the same sequence of operations wherever it falls in a
+    call, so a stream gives bit-identical results however it is split into calls.
+*/
+struct KernelSet
+{
+    /** Forward transform, e^-i, of `size` complex points held as separate real and imaginary
+        arrays, in place: natural order in, bit-reversed order out. `twiddleRe`/`twiddleIm` hold
+        at index s + j the factor e^(-i pi j / s) for every power of two s < size and j < s.
+    */
+    void (*fftForward) (double* re, double* im, std::uint32_t size, const double* twiddleRe,
+                        const double* twiddleIm) noexcept;
+
+    /** Inverse transform, e^+i and unscaled, in place: bit-reversed order in, natural order out.
+        Only the second half of the result, points size/2 to size - 1, is computed (overlap-save
+        keeps no more); the first half is left undefined.
+    */
+    void (*fftInverseSecondHalf) (double* re, double* im, std::uint32_t size, const double* twiddleRe,
+                                  const double* twiddleIm) noexcept;
+
+    /** out = sum over p < count of spectra[p] * kernels[p], bin by bin. Every spectrum and kernel
+        is `size` real parts followed by `size` imaginary parts; the kernels lie one after
+        another. `out` has the same layout.
+    */
+    void (*multiplyAccumulate) (const double* const* spectra, const double* kernels, double* out,
+                                std::uint32_t size, std::uint32_t count) noexcept;
+
+    /** 2x up by a half-band filter with halfLength K: for j < count,
+        out[2j] = sum over q < K of taps[q] * (x[j - q] + x[j - 2K + 1 + q]) and
+        out[2j + 1] = x[j - K + 1]. `x` is preceded by 2K - 1 samples of history.
+    */
+    void (*halfbandUp) (const double* x, double* out, std::uint32_t count, const double* taps,
+                        std::uint32_t halfLength) noexcept;
+
+    /** 2x down by a half-band filter with halfLength K, from the even and odd samples of the input
+        held apart: for n < count, out[n] = 0.5 * odd[n - K] + sum over q < K of
+        taps[q] * (even[n - q] + even[n - 2K + 1 + q]). Both arrays are preceded by 2K - 1
+        samples of history.
+    */
+    void (*halfbandDown) (const double* even, const double* odd, double* out, std::uint32_t count,
+                          const double* taps, std::uint32_t halfLength) noexcept;
+
+    /** even[j] = pairs[2j], odd[j] = pairs[2j + 1] for j < count. */
+    void (*splitPairs) (const double* pairs, double* even, double* odd, std::uint32_t count) noexcept;
+
+    /** pairs[2j] = even[j], pairs[2j + 1] = odd[j] for j < count. */
+    void (*mergePairs) (const double* even, const double* odd, double* pairs, std::uint32_t count) noexcept;
+};
+
+/** The kernels for `instructions`; `best` falls back to the baseline where AVX2 or FMA is
+    missing.
+*/
+const KernelSet& getKernelSet (Instructions instructions) noexcept;
+
+/** True when this processor and system run the AVX2/FMA kernels. */
+bool hasAvx2Kernels() noexcept;
+
+namespace detail
+{
+const KernelSet& baselineKernels() noexcept;
+const KernelSet* avx2Kernels() noexcept; // null where they are not compiled in
+} // namespace detail
+} // namespace polyrate::fir

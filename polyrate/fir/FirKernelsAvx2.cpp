@@ -1,0 +1,483 @@
+// The AVX2/FMA inner loops, compiled for those instructions function by function and only ever
+// called after a run-time check (see FirKernels.cpp). Nothing here may be inlined into code that
+// runs without that check, so this file uses no templates or inline functions of other headers.
+
+#include "polyrate/fir/FirKernels.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+
+#include <immintrin.h>
+
+#if defined(__GNUC__) || defined(__clang__)
+ #define POLYRATE_AVX2 __attribute__ ((target ("avx2,fma")))
+#else
+ #define POLYRATE_AVX2
+#endif
+
+namespace polyrate::fir
+{
+namespace
+{
+// Complex helpers on four points held as separate real and imaginary vectors.
+struct Complex4
+{
+    __m256d re, im;
+};
+
+POLYRATE_AVX2 inline Complex4 load4 (const double* re, const double* im) noexcept
+{
+    return { _mm256_load_pd (re), _mm256_load_pd (im) };
+}
+
+POLYRATE_AVX2 inline void store4 (double* re, double* im, Complex4 x) noexcept
+{
+    _mm256_store_pd (re, x.re);
+    _mm256_store_pd (im, x.im);
+}
+
+POLYRATE_AVX2 inline Complex4 add4 (Complex4 a, Complex4 b) noexcept
+{
+    return { _mm256_add_pd (a.re, b.re), _mm256_add_pd (a.im, b.im) };
+}
+
+POLYRATE_AVX2 inline Complex4 sub4 (Complex4 a, Complex4 b) noexcept
+{
+    return { _mm256_sub_pd (a.re, b.re), _mm256_sub_pd (a.im, b.im) };
+}
+
+// d * w, with the rounding of the plain loops' dr * wr - di * wi, dr * wi + di * wr
+POLYRATE_AVX2 inline Complex4 times (Complex4 d, const double* wr, const double* wi) noexcept
+{
+    const auto cr = _mm256_load_pd (wr), ci = _mm256_load_pd (wi);
+    return { _mm256_fmsub_pd (d.re, cr, _mm256_mul_pd (d.im, ci)), _mm256_fmadd_pd (d.re, ci, _mm256_mul_pd (d.im, cr)) };
+}
+
+// b * conj (w)
+POLYRATE_AVX2 inline Complex4 timesConjugate (Complex4 b, const double* wr, const double* wi) noexcept
+{
+    const auto cr = _mm256_load_pd (wr), ci = _mm256_load_pd (wi);
+    return { _mm256_fmadd_pd (b.re, cr, _mm256_mul_pd (b.im, ci)), _mm256_fmsub_pd (b.im, cr, _mm256_mul_pd (b.re, ci)) };
+}
+
+// Decimation in frequency, spans `span` and span / 2 in one pass over memory: the same
+// butterflies as two radix-2 passes, in the same order of operations.
+POLYRATE_AVX2 void forwardTwoSpans (double* re, double* im, std::uint32_t size, std::uint32_t span,
+                                    const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    const auto quarter = span / 2;
+    const auto* wr = twiddleRe + span;
+    const auto* wi = twiddleIm + span;
+    const auto* vr = twiddleRe + quarter;
+    const auto* vi = twiddleIm + quarter;
+
+    for (std::uint32_t group = 0; group < size; group += 2 * span)
+    {
+        auto* r = re + group;
+        auto* i = im + group;
+
+        for (std::uint32_t j = 0; j < quarter; j += 4)
+        {
+            const auto a = load4 (r + j, i + j);
+            const auto b = load4 (r + j + quarter, i + j + quarter);
+            const auto c = load4 (r + j + span, i + j + span);
+            const auto d = load4 (r + j + span + quarter, i + j + span + quarter);
+            const auto a1 = add4 (a, c), c1 = times (sub4 (a, c), wr + j, wi + j);
+            const auto b1 = add4 (b, d), d1 = times (sub4 (b, d), wr + j + quarter, wi + j + quarter);
+            store4 (r + j, i + j, add4 (a1, b1));
+            store4 (r + j + quarter, i + j + quarter, times (sub4 (a1, b1), vr + j, vi + j));
+            store4 (r + j + span, i + j + span, add4 (c1, d1));
+            store4 (r + j + span + quarter, i + j + span + quarter, times (sub4 (c1, d1), vr + j, vi + j));
+        }
+    }
+}
+
+POLYRATE_AVX2 void forwardOneSpan (double* re, double* im, std::uint32_t size, std::uint32_t span,
+                                   const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    for (std::uint32_t group = 0; group < size; group += 2 * span)
+    {
+        auto* r = re + group;
+        auto* i = im + group;
+
+        for (std::uint32_t j = 0; j < span; j += 4)
+        {
+            const auto a = load4 (r + j, i + j);
+            const auto b = load4 (r + j + span, i + j + span);
+            store4 (r + j, i + j, add4 (a, b));
+            store4 (r + j + span, i + j + span, times (sub4 (a, b), twiddleRe + span + j, twiddleIm + span + j));
+        }
+    }
+}
+
+POLYRATE_AVX2 void fftForward (double* re, double* im, std::uint32_t size, const double* twiddleRe,
+                               const double* twiddleIm) noexcept
+{
+    auto span = size / 2;
+
+    for (; span >= 8; span /= 4)
+        forwardTwoSpans (re, im, size, span, twiddleRe, twiddleIm);
+
+    if (span == 4)
+        forwardOneSpan (re, im, size, span, twiddleRe, twiddleIm);
+
+    // Spans 2 and 1 inside each vector of four points; their twiddles are 1 and -i.
+    const auto upperNegated = _mm256_setr_pd (1.0, 1.0, -1.0, -1.0);
+    const auto oddNegated = _mm256_setr_pd (1.0, -1.0, 1.0, -1.0);
+    const auto zero = _mm256_setzero_pd();
+
+    for (std::uint32_t k = 0; k < size; k += 4)
+    {
+        auto r = _mm256_load_pd (re + k), i = _mm256_load_pd (im + k);
+        r = _mm256_fmadd_pd (r, upperNegated, _mm256_permute2f128_pd (r, r, 0x01));
+        i = _mm256_fmadd_pd (i, upperNegated, _mm256_permute2f128_pd (i, i, 0x01));
+        const auto rTimesMinusI = _mm256_blend_pd (r, i, 0x8);
+        i = _mm256_blend_pd (i, _mm256_sub_pd (zero, r), 0x8);
+        r = rTimesMinusI;
+        r = _mm256_fmadd_pd (r, oddNegated, _mm256_permute_pd (r, 0x5));
+        i = _mm256_fmadd_pd (i, oddNegated, _mm256_permute_pd (i, 0x5));
+        _mm256_store_pd (re + k, r);
+        _mm256_store_pd (im + k, i);
+    }
+}
+
+// Decimation in time, spans `span` and 2 span in one pass; in the last pass only the second half
+// of the result is formed.
+POLYRATE_AVX2 void inverseTwoSpans (double* re, double* im, std::uint32_t size, std::uint32_t span,
+                                    const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    const auto* wr = twiddleRe + span;
+    const auto* wi = twiddleIm + span;
+    const auto* vr = twiddleRe + 2 * span;
+    const auto* vi = twiddleIm + 2 * span;
+    const bool last = 4 * span == size;
+
+    for (std::uint32_t group = 0; group < size; group += 4 * span)
+    {
+        auto* r = re + group;
+        auto* i = im + group;
+
+        for (std::uint32_t j = 0; j < span; j += 4)
+        {
+            const auto a = load4 (r + j, i + j);
+            const auto b = load4 (r + j + span, i + j + span);
+            const auto c = load4 (r + j + 2 * span, i + j + 2 * span);
+            const auto d = load4 (r + j + 3 * span, i + j + 3 * span);
+            const auto t = timesConjugate (b, wr + j, wi + j);
+            const auto u = timesConjugate (d, wr + j, wi + j);
+            const auto a1 = add4 (a, t), b1 = sub4 (a, t);
+            const auto c1 = add4 (c, u), d1 = sub4 (c, u);
+            const auto t2 = timesConjugate (c1, vr + j, vi + j);
+            const auto u2 = timesConjugate (d1, vr + j + span, vi + j + span);
+
+            if (! last)
+            {
+                store4 (r + j, i + j, add4 (a1, t2));
+                store4 (r + j + span, i + j + span, add4 (b1, u2));
+            }
+
+            store4 (r + j + 2 * span, i + j + 2 * span, sub4 (a1, t2));
+            store4 (r + j + 3 * span, i + j + 3 * span, sub4 (b1, u2));
+        }
+    }
+}
+
+POLYRATE_AVX2 void inverseOneSpan (double* re, double* im, std::uint32_t size, std::uint32_t span,
+                                   const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    const bool last = 2 * span == size;
+
+    for (std::uint32_t group = 0; group < size; group += 2 * span)
+    {
+        auto* r = re + group;
+        auto* i = im + group;
+
+        for (std::uint32_t j = 0; j < span; j += 4)
+        {
+            const auto a = load4 (r + j, i + j);
+            const auto t = timesConjugate (load4 (r + j + span, i + j + span), twiddleRe + span + j, twiddleIm + span + j);
+
+            if (! last)
+                store4 (r + j, i + j, add4 (a, t));
+
+            store4 (r + j + span, i + j + span, sub4 (a, t));
+        }
+    }
+}
+
+POLYRATE_AVX2 void fftInverseSecondHalf (double* re, double* im, std::uint32_t size, const double* twiddleRe,
+                                         const double* twiddleIm) noexcept
+{
+    // Spans 1 and 2 inside each vector; the conjugate twiddles are 1 and +i.
+    const auto upperNegated = _mm256_setr_pd (1.0, 1.0, -1.0, -1.0);
+    const auto oddNegated = _mm256_setr_pd (1.0, -1.0, 1.0, -1.0);
+    const auto zero = _mm256_setzero_pd();
+
+    for (std::uint32_t k = 0; k < size; k += 4)
+    {
+        auto r = _mm256_load_pd (re + k), i = _mm256_load_pd (im + k);
+        r = _mm256_fmadd_pd (r, oddNegated, _mm256_permute_pd (r, 0x5));
+        i = _mm256_fmadd_pd (i, oddNegated, _mm256_permute_pd (i, 0x5));
+        const auto rTimesI = _mm256_blend_pd (r, _mm256_sub_pd (zero, i), 0x8);
+        i = _mm256_blend_pd (i, r, 0x8);
+        r = rTimesI;
+        r = _mm256_fmadd_pd (r, upperNegated, _mm256_permute2f128_pd (r, r, 0x01));
+        i = _mm256_fmadd_pd (i, upperNegated, _mm256_permute2f128_pd (i, i, 0x01));
+        _mm256_store_pd (re + k, r);
+        _mm256_store_pd (im + k, i);
+    }
+
+    // The remaining spans 4 .. size / 2 go in pairs; with an odd number of them the first goes
+    // alone.
+    std::uint32_t remaining = 0;
+
+    for (auto span = 4u; span < size; span *= 2)
+        ++remaining;
+
+    auto span = 4u;
+
+    if (remaining % 2 != 0)
+    {
+        inverseOneSpan (re, im, size, span, twiddleRe, twiddleIm);
+        span *= 2;
+    }
+
+    for (; span < size; span *= 4)
+        inverseTwoSpans (re, im, size, span, twiddleRe, twiddleIm);
+}
+
+POLYRATE_AVX2 void multiplyAccumulate (const double* const* spectra, const double* kernels, double* out,
+                                       std::uint32_t size, std::uint32_t count) noexcept
+{
+    // Eight bins at a time, each product term in its own accumulator, so that the additions of
+    // successive partitions overlap instead of waiting on one another.
+    for (std::uint32_t k = 0; k < size; k += 8)
+    {
+        auto rr0 = _mm256_setzero_pd(), rr1 = rr0, ii0 = rr0, ii1 = rr0;
+        auto ri0 = rr0, ri1 = rr0, ir0 = rr0, ir1 = rr0;
+        const auto* h = kernels + k;
+
+        for (std::uint32_t p = 0; p < count; ++p, h += 2 * (std::uint64_t) size)
+        {
+            const auto* x = spectra[p] + k;
+            const auto xr0 = _mm256_load_pd (x), xr1 = _mm256_load_pd (x + 4);
+            const auto xi0 = _mm256_load_pd (x + size), xi1 = _mm256_load_pd (x + size + 4);
+            const auto hr0 = _mm256_load_pd (h), hr1 = _mm256_load_pd (h + 4);
+            const auto hi0 = _mm256_load_pd (h + size), hi1 = _mm256_load_pd (h + size + 4);
+            rr0 = _mm256_fmadd_pd (xr0, hr0, rr0);
+            rr1 = _mm256_fmadd_pd (xr1, hr1, rr1);
+            ii0 = _mm256_fmadd_pd (xi0, hi0, ii0);
+            ii1 = _mm256_fmadd_pd (xi1, hi1, ii1);
+            ri0 = _mm256_fmadd_pd (xr0, hi0, ri0);
+            ri1 = _mm256_fmadd_pd (xr1, hi1, ri1);
+            ir0 = _mm256_fmadd_pd (xi0, hr0, ir0);
+            ir1 = _mm256_fmadd_pd (xi1, hr1, ir1);
+        }
+
+        _mm256_store_pd (out + k, _mm256_sub_pd (rr0, ii0));
+        _mm256_store_pd (out + k + 4, _mm256_sub_pd (rr1, ii1));
+        _mm256_store_pd (out + size + k, _mm256_add_pd (ri0, ir0));
+        _mm256_store_pd (out + size + k + 4, _mm256_add_pd (ri1, ir1));
+    }
+}
+
+// One output of the half-band sum in scalar form, with the rounding of one vector lane.
+POLYRATE_AVX2 double halfbandSum (double start, const double* near, const double* far, const double* taps,
+                                  std::uint32_t halfLength) noexcept
+{
+    auto sum = _mm_set_sd (start);
+
+    for (std::uint32_t q = 0; q < halfLength; ++q)
+        sum = _mm_fmadd_sd (_mm_set_sd (taps[q]), _mm_add_sd (_mm_set_sd (near[-(std::int64_t) q]), _mm_set_sd (far[q])), sum);
+
+    return _mm_cvtsd_f64 (sum);
+}
+
+POLYRATE_AVX2 void interleaveStore (double* out, __m256d filtered, __m256d copied) noexcept
+{
+    const auto low = _mm256_unpacklo_pd (filtered, copied);  // f0 c0 f2 c2
+    const auto high = _mm256_unpackhi_pd (filtered, copied); // f1 c1 f3 c3
+    _mm256_storeu_pd (out, _mm256_permute2f128_pd (low, high, 0x20));
+    _mm256_storeu_pd (out + 4, _mm256_permute2f128_pd (low, high, 0x31));
+}
+
+POLYRATE_AVX2 void halfbandUp (const double* x, double* out, std::uint32_t count, const double* taps,
+                               std::uint32_t halfLength) noexcept
+{
+    const auto far = 2 * (std::int64_t) halfLength - 1;
+    const auto copyOffset = (std::int64_t) halfLength - 1;
+    std::uint32_t j = 0;
+
+    for (; j + 16 <= count; j += 16)
+    {
+        auto s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+        const auto* near = x + j;
+        const auto* back = x + j - far;
+
+        for (std::uint32_t q = 0; q < halfLength; ++q)
+        {
+            const auto tap = _mm256_broadcast_sd (taps + q);
+            const auto* a = near - q;
+            const auto* b = back + q;
+            s0 = _mm256_fmadd_pd (tap, _mm256_add_pd (_mm256_loadu_pd (a), _mm256_loadu_pd (b)), s0);
+            s1 = _mm256_fmadd_pd (tap, _mm256_add_pd (_mm256_loadu_pd (a + 4), _mm256_loadu_pd (b + 4)), s1);
+            s2 = _mm256_fmadd_pd (tap, _mm256_add_pd (_mm256_loadu_pd (a + 8), _mm256_loadu_pd (b + 8)), s2);
+            s3 = _mm256_fmadd_pd (tap, _mm256_add_pd (_mm256_loadu_pd (a + 12), _mm256_loadu_pd (b + 12)), s3);
+        }
+
+        const auto* copied = x + j - copyOffset;
+        interleaveStore (out + 2 * j, s0, _mm256_loadu_pd (copied));
+        interleaveStore (out + 2 * j + 8, s1, _mm256_loadu_pd (copied + 4));
+        interleaveStore (out + 2 * j + 16, s2, _mm256_loadu_pd (copied + 8));
+        interleaveStore (out + 2 * j + 24, s3, _mm256_loadu_pd (copied + 12));
+    }
+
+    for (; j + 4 <= count; j += 4)
+    {
+        auto s = _mm256_setzero_pd();
+
+        for (std::uint32_t q = 0; q < halfLength; ++q)
+            s = _mm256_fmadd_pd (_mm256_broadcast_sd (taps + q),
+                                 _mm256_add_pd (_mm256_loadu_pd (x + j - q), _mm256_loadu_pd (x + j - far + q)), s);
+
+        interleaveStore (out + 2 * j, s, _mm256_loadu_pd (x + j - copyOffset));
+    }
+
+    for (; j < count; ++j)
+    {
+        out[2 * j] = halfbandSum (0.0, x + j, x + j - far, taps, halfLength);
+        out[2 * j + 1] = x[(std::int64_t) j - copyOffset];
+    }
+}
+
+POLYRATE_AVX2 void halfbandDown (const double* even, const double* odd, double* out, std::uint32_t count,
+                                 const double* taps, std::uint32_t halfLength) noexcept
+{
+    const auto far = 2 * (std::int64_t) halfLength - 1;
+    const auto half = _mm256_set1_pd (0.5);
+    const auto* centre = odd - halfLength;
+    std::uint32_t n = 0;
+
+    for (; n + 16 <= count; n += 16)
+    {
+        auto s0 = _mm256_mul_pd (half, _mm256_loadu_pd (centre + n));
+        auto s1 = _mm256_mul_pd (half, _mm256_loadu_pd (centre + n + 4));
+        auto s2 = _mm256_mul_pd (half, _mm256_loadu_pd (centre + n + 8));
+        auto s3 = _mm256_mul_pd (half, _mm256_loadu_pd (centre + n + 12));
+        const auto* near = even + n;
+        const auto* back = even + n - far;
+
+        for (std::uint32_t q = 0; q < halfLength; ++q)
+        {
+            const auto tap = _mm256_broadcast_sd (taps + q);
+            const auto* a = near - q;
+            const auto* b = back + q;
+            s0 = _mm256_fmadd_pd (tap, _mm256_add_pd (_mm256_loadu_pd (a), _mm256_loadu_pd (b)), s0);
+            s1 = _mm256_fmadd_pd (tap, _mm256_add_pd (_mm256_loadu_pd (a + 4), _mm256_loadu_pd (b + 4)), s1);
+            s2 = _mm256_fmadd_pd (tap, _mm256_add_pd (_mm256_loadu_pd (a + 8), _mm256_loadu_pd (b + 8)), s2);
+            s3 = _mm256_fmadd_pd (tap, _mm256_add_pd (_mm256_loadu_pd (a + 12), _mm256_loadu_pd (b + 12)), s3);
+        }
+
+        _mm256_storeu_pd (out + n, s0);
+        _mm256_storeu_pd (out + n + 4, s1);
+        _mm256_storeu_pd (out + n + 8, s2);
+        _mm256_storeu_pd (out + n + 12, s3);
+    }
+
+    for (; n + 4 <= count; n += 4)
+    {
+        auto s = _mm256_mul_pd (half, _mm256_loadu_pd (centre + n));
+
+        for (std::uint32_t q = 0; q < halfLength; ++q)
+            s = _mm256_fmadd_pd (_mm256_broadcast_sd (taps + q),
+                                 _mm256_add_pd (_mm256_loadu_pd (even + n - q), _mm256_loadu_pd (even + n - far + q)), s);
+
+        _mm256_storeu_pd (out + n, s);
+    }
+
+    for (; n < count; ++n)
+        out[n] = halfbandSum (0.5 * centre[n], even + n, even + n - far, taps, halfLength);
+}
+
+// The transforms and the products work on whole vectors; other sizes take the baseline loops,
+// chosen by size alone so that a converter always takes the same path.
+POLYRATE_AVX2 void fftForwardAnySize (double* re, double* im, std::uint32_t size, const double* twiddleRe,
+                                      const double* twiddleIm) noexcept
+{
+    if (size >= 8)
+        fftForward (re, im, size, twiddleRe, twiddleIm);
+    else
+        detail::baselineKernels().fftForward (re, im, size, twiddleRe, twiddleIm);
+}
+
+POLYRATE_AVX2 void fftInverseAnySize (double* re, double* im, std::uint32_t size, const double* twiddleRe,
+                                      const double* twiddleIm) noexcept
+{
+    if (size >= 8)
+        fftInverseSecondHalf (re, im, size, twiddleRe, twiddleIm);
+    else
+        detail::baselineKernels().fftInverseSecondHalf (re, im, size, twiddleRe, twiddleIm);
+}
+
+POLYRATE_AVX2 void multiplyAccumulateAnySize (const double* const* spectra, const double* kernels, double* out,
+                                              std::uint32_t size, std::uint32_t count) noexcept
+{
+    if (size % 8 == 0)
+        multiplyAccumulate (spectra, kernels, out, size, count);
+    else
+        detail::baselineKernels().multiplyAccumulate (spectra, kernels, out, size, count);
+}
+
+POLYRATE_AVX2 void splitPairs (const double* pairs, double* even, double* odd, std::uint32_t count) noexcept
+{
+    std::uint32_t j = 0;
+
+    for (; j + 4 <= count; j += 4)
+    {
+        const auto first = _mm256_loadu_pd (pairs + 2 * j);      // e0 o0 e1 o1
+        const auto second = _mm256_loadu_pd (pairs + 2 * j + 4); // e2 o2 e3 o3
+        _mm256_storeu_pd (even + j, _mm256_permute4x64_pd (_mm256_unpacklo_pd (first, second), 0xd8));
+        _mm256_storeu_pd (odd + j, _mm256_permute4x64_pd (_mm256_unpackhi_pd (first, second), 0xd8));
+    }
+
+    for (; j < count; ++j)
+    {
+        even[j] = pairs[2 * j];
+        odd[j] = pairs[2 * j + 1];
+    }
+}
+
+POLYRATE_AVX2 void mergePairs (const double* even, const double* odd, double* pairs, std::uint32_t count) noexcept
+{
+    std::uint32_t j = 0;
+
+    for (; j + 4 <= count; j += 4)
+        interleaveStore (pairs + 2 * j, _mm256_loadu_pd (even + j), _mm256_loadu_pd (odd + j));
+
+    for (; j < count; ++j)
+    {
+        pairs[2 * j] = even[j];
+        pairs[2 * j + 1] = odd[j];
+    }
+}
+
+constexpr KernelSet avx2 { fftForwardAnySize, fftInverseAnySize, multiplyAccumulateAnySize, halfbandUp,
+                           halfbandDown,      splitPairs,        mergePairs };
+} // namespace
+
+const KernelSet* detail::avx2Kernels() noexcept
+{
+    return &avx2;
+}
+} // namespace polyrate::fir
+
+#else
+
+namespace polyrate::fir
+{
+const KernelSet* detail::avx2Kernels() noexcept
+{
+    return nullptr;
+}
+} // namespace polyrate::fir
+
+#endif

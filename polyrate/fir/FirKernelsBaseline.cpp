@@ -1,0 +1,159 @@
+// The portable inner loops: plain code that the compiler vectorises with SSE2 on x86-64.
+// No multiply-add is fused (-ffp-contract=off), so every output rounds the same however the
+// compiler arranges the loops.
+
+#include "polyrate/fir/FirKernels.h"
+
+namespace polyrate::fir
+{
+namespace
+{
+void fftForward (double* re, double* im, std::uint32_t size, const double* twiddleRe,
+                 const double* twiddleIm) noexcept
+{
+    for (auto span = size / 2; span >= 1; span /= 2)
+    {
+        const auto* wr = twiddleRe + span;
+        const auto* wi = twiddleIm + span;
+
+        for (std::uint32_t group = 0; group < size; group += 2 * span)
+        {
+            auto* ar = re + group;
+            auto* ai = im + group;
+            auto* br = ar + span;
+            auto* bi = ai + span;
+
+            for (std::uint32_t j = 0; j < span; ++j)
+            {
+                const auto dr = ar[j] - br[j];
+                const auto di = ai[j] - bi[j];
+                ar[j] = ar[j] + br[j];
+                ai[j] = ai[j] + bi[j];
+                br[j] = dr * wr[j] - di * wi[j];
+                bi[j] = dr * wi[j] + di * wr[j];
+            }
+        }
+    }
+}
+
+void fftInverseSecondHalf (double* re, double* im, std::uint32_t size, const double* twiddleRe,
+                           const double* twiddleIm) noexcept
+{
+    for (std::uint32_t span = 1; span < size; span *= 2)
+    {
+        const auto* wr = twiddleRe + span;
+        const auto* wi = twiddleIm + span;
+        const bool last = 2 * span == size;
+
+        for (std::uint32_t group = 0; group < size; group += 2 * span)
+        {
+            auto* ar = re + group;
+            auto* ai = im + group;
+            auto* br = ar + span;
+            auto* bi = ai + span;
+
+            for (std::uint32_t j = 0; j < span; ++j)
+            {
+                // b times the conjugate twiddle
+                const auto tr = br[j] * wr[j] + bi[j] * wi[j];
+                const auto ti = bi[j] * wr[j] - br[j] * wi[j];
+                br[j] = ar[j] - tr;
+                bi[j] = ai[j] - ti;
+
+                if (! last)
+                {
+                    ar[j] = ar[j] + tr;
+                    ai[j] = ai[j] + ti;
+                }
+            }
+        }
+    }
+}
+
+void multiplyAccumulate (const double* const* spectra, const double* kernels, double* out,
+                         std::uint32_t size, std::uint32_t count) noexcept
+{
+    auto* outRe = out;
+    auto* outIm = out + size;
+
+    for (std::uint32_t k = 0; k < size; ++k)
+    {
+        outRe[k] = 0.0;
+        outIm[k] = 0.0;
+    }
+
+    for (std::uint32_t p = 0; p < count; ++p)
+    {
+        const auto* xr = spectra[p];
+        const auto* xi = spectra[p] + size;
+        const auto* hr = kernels + 2 * (std::uint64_t) size * p;
+        const auto* hi = hr + size;
+
+        for (std::uint32_t k = 0; k < size; ++k)
+        {
+            outRe[k] = outRe[k] + (xr[k] * hr[k] - xi[k] * hi[k]);
+            outIm[k] = outIm[k] + (xr[k] * hi[k] + xi[k] * hr[k]);
+        }
+    }
+}
+
+void halfbandUp (const double* x, double* out, std::uint32_t count, const double* taps,
+                 std::uint32_t halfLength) noexcept
+{
+    const auto far = 2 * (std::int64_t) halfLength - 1;
+
+    for (std::uint32_t j = 0; j < count; ++j)
+    {
+        double sum = 0.0;
+
+        for (std::uint32_t q = 0; q < halfLength; ++q)
+            sum = sum + taps[q] * (x[(std::int64_t) j - q] + x[(std::int64_t) j - far + q]);
+
+        out[2 * j] = sum;
+        out[2 * j + 1] = x[(std::int64_t) j - halfLength + 1];
+    }
+}
+
+void halfbandDown (const double* even, const double* odd, double* out, std::uint32_t count,
+                   const double* taps, std::uint32_t halfLength) noexcept
+{
+    const auto far = 2 * (std::int64_t) halfLength - 1;
+
+    for (std::uint32_t n = 0; n < count; ++n)
+    {
+        double sum = 0.5 * odd[(std::int64_t) n - halfLength];
+
+        for (std::uint32_t q = 0; q < halfLength; ++q)
+            sum = sum + taps[q] * (even[(std::int64_t) n - q] + even[(std::int64_t) n - far + q]);
+
+        out[n] = sum;
+    }
+}
+
+void splitPairs (const double* pairs, double* even, double* odd, std::uint32_t count) noexcept
+{
+    for (std::uint32_t j = 0; j < count; ++j)
+    {
+        even[j] = pairs[2 * j];
+        odd[j] = pairs[2 * j + 1];
+    }
+}
+
+void mergePairs (const double* even, const double* odd, double* pairs, std::uint32_t count) noexcept
+{
+    for (std::uint32_t j = 0; j < count; ++j)
+    {
+        pairs[2 * j] = even[j];
+        pairs[2 * j + 1] = odd[j];
+    }
+}
+
+constexpr KernelSet baseline { fftForward,   fftInverseSecondHalf, multiplyAccumulate, halfbandUp,
+                               halfbandDown, splitPairs,           mergePairs };
+} // namespace
+
+const KernelSet& detail::baselineKernels() noexcept
+{
+    return baseline;
+}
+} // namespace polyrate::fir

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "polyrate/AlignedAllocator.h"
+#include "polyrate/fir/ScrambledFft.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace polyrate::fir
+{
+//==============================================================================
+/**
+    Convolution of a complex signal with a fixed complex kernel, one block of B points at a time:
+    uniformly partitioned overlap-save with transforms of 2B points. The kernel is cut into
+    partitions of B taps whose spectra are kept, the spectra of the last windows of input are kept
+    in a ring, and every block costs one forward and one inverse transform plus one product per
+    partition and bin. Every block costs the same, whatever the kernel length.
+
+    The output of a block is the exact linear convolution at the block's B points, up to the
+    rounding of the transforms.
+*/
+class PartitionedConvolution
+{
+public:
+    /** @param kernelRe, kernelIm  the kernel's taps, of equal length (at least 1)
+        @param blockLength       B, a power of two of at least 4
+    */
+    PartitionedConvolution (const std::vector<double>& kernelRe, const std::vector<double>& kernelIm,
+                            std::uint32_t blockLength, const KernelSet& kernels);
+
+    /** Convolves the next block of B points. A null array stands for B zeros. The results stay in
+        getOutputRe/getOutputIm until the next call.
+    */
+    void process (const double* blockRe, const double* blockIm) noexcept;
+
+    /** The B outputs of the last block. */
+    const double* getOutputRe() const noexcept { return output.data() + blockLength; }
+    const double* getOutputIm() const noexcept { return output.data() + 3 * blockLength; }
+
+    /** Forgets every input so far. */
+    void clear() noexcept;
+
+    std::uint32_t getBlockLength() const noexcept { return blockLength; }
+    std::uint32_t getNumPartitions() const noexcept { return numPartitions; }
+
+private:
+    std::uint32_t blockLength, size, numPartitions;
+    const KernelSet* kernels;
+    ScrambledFft fft;
+    AlignedVector<double> kernelSpectra; // per partition: size real parts, then size imaginary
+    AlignedVector<double> history;       // ring of the last numPartitions input spectra
+    AlignedVector<double> previous;      // the last block, real then imaginary
+    AlignedVector<double> output;        // size real parts, then size imaginary
+    std::vector<const double*> spectra;  // the ring, newest first, for the products
+    std::uint32_t newest = 0;
+};
+} // namespace polyrate::fir

@@ -1,0 +1,35 @@
+#include "polyrate/fir/ScrambledFft.h"
+
+#include <cmath>
+
+namespace polyrate::fir
+{
+ScrambledFft::ScrambledFft (std::uint32_t sizeToUse, const KernelSet& kernelsToUse)
+    : size (sizeToUse), kernels (&kernelsToUse), twiddleRe (sizeToUse, 1.0), twiddleIm (sizeToUse, 0.0)
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    // Index span + j holds e^(-i pi j / span). The quarter turn is set exactly, so that the
+    // in-register stages of the vector kernels and the table agree.
+    for (std::uint32_t span = 1; span < size; span *= 2)
+    {
+        for (std::uint32_t j = 0; j < span; ++j)
+        {
+            const auto angle = -pi * j / span;
+            const bool quarter = 2 * j == span;
+            twiddleRe[span + j] = quarter ? 0.0 : std::cos (angle);
+            twiddleIm[span + j] = quarter ? -1.0 : std::sin (angle);
+        }
+    }
+}
+
+void ScrambledFft::forward (double* re, double* im) const noexcept
+{
+    kernels->fftForward (re, im, size, twiddleRe.data(), twiddleIm.data());
+}
+
+void ScrambledFft::inverseSecondHalf (double* re, double* im) const noexcept
+{
+    kernels->fftInverseSecondHalf (re, im, size, twiddleRe.data(), twiddleIm.data());
+}
+} // namespace polyrate::fir

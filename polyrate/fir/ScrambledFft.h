@@ -1,0 +1,41 @@
+#pragma once
+
+#include "polyrate/AlignedAllocator.h"
+#include "polyrate/fir/FirKernels.h"
+
+#include <cstdint>
+
+namespace polyrate::fir
+{
+//==============================================================================
+/**
+    A complex FFT of one power-of-two size on separate real and imaginary arrays, for fast
+    convolution: the forward transform leaves the spectrum in bit-reversed order and the inverse
+    transform takes it in that order, so neither pays for reordering. Spectra are only ever
+    multiplied bin by bin, and for that any fixed order of the bins will do.
+
+    Arrays must start on 64-byte boundaries (see AlignedVector).
+*/
+class ScrambledFft
+{
+public:
+    /** Prepares the twiddle factors for `size` points (a power of two, at least 2). */
+    ScrambledFft (std::uint32_t size, const KernelSet& kernels);
+
+    /** In place, e^-i: time signal in natural order in, spectrum in bit-reversed order out. */
+    void forward (double* re, double* im) const noexcept;
+
+    /** In place, e^+i, not scaled by 1/size: spectrum in bit-reversed order in, time signal in
+        natural order out, of which only the second half (points size/2 on) is computed: the
+        part that overlap-save keeps. The first half is left undefined.
+    */
+    void inverseSecondHalf (double* re, double* im) const noexcept;
+
+    std::uint32_t getSize() const noexcept { return size; }
+
+private:
+    std::uint32_t size;
+    const KernelSet* kernels;
+    AlignedVector<double> twiddleRe, twiddleIm;
+};
+} // namespace polyrate::fir

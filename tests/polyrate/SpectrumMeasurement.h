@@ -1,0 +1,120 @@
+#pragma once
+
+// Frequency-response figures of an impulse response, from a long zero-padded FFT, for the tests
+// of the linear-phase converters. Test-only code: plain, natural-order, double precision.
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+namespace polyrate::test
+{
+inline void naturalOrderFft (std::vector<std::complex<double>>& data)
+{
+    const auto n = data.size();
+
+    for (std::size_t i = 1, j = 0; i < n; ++i)
+    {
+        auto bit = n >> 1;
+
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+
+        j ^= bit;
+
+        if (i < j)
+            std::swap (data[i], data[j]);
+    }
+
+    for (std::size_t length = 2; length <= n; length <<= 1)
+    {
+        const auto angle = -2.0 * 3.14159265358979323846 / (double) length;
+
+        for (std::size_t start = 0; start < n; start += length)
+        {
+            for (std::size_t k = 0; k < length / 2; ++k)
+            {
+                const auto w = std::polar (1.0, angle * (double) k);
+                const auto a = data[start + k];
+                const auto b = data[start + k + length / 2] * w;
+                data[start + k] = a + b;
+                data[start + k + length / 2] = a - b;
+            }
+        }
+    }
+}
+
+/** The figures the converters are held to. Frequencies are fractions of the lower rate's
+    Nyquist frequency.
+*/
+struct ResponseFigures
+{
+    double halfPowerPoint = 0.0;  // first frequency at or below -3.0103 dB
+    double worstStopBandDb = 0.0; // highest level from the lower Nyquist frequency up
+    double passBandRippleDb = 0.0;// max - min level up to 0.8
+    double asymmetry = 0.0;       // largest |h[c + d] - h[c - d]| relative to the centre tap
+};
+
+/** @param response  impulse response at the higher rate, centred on its largest tap
+    @param factor    higher rate / lower rate
+*/
+inline ResponseFigures measureResponse (const std::vector<double>& response, int factor, std::size_t fftSize = 1u << 18)
+{
+    ResponseFigures figures;
+    const auto centre = (std::size_t) (std::max_element (response.begin(), response.end(),
+                                                         [] (double a, double b) { return std::abs (a) < std::abs (b); })
+                                       - response.begin());
+    const auto reach = std::min (centre, response.size() - 1 - centre);
+
+    for (std::size_t d = 1; d <= reach; ++d)
+        figures.asymmetry = std::max (figures.asymmetry, std::abs (response[centre + d] - response[centre - d]));
+
+    figures.asymmetry /= std::abs (response[centre]);
+
+    std::vector<std::complex<double>> spectrum (fftSize);
+    double dc = 0.0;
+
+    for (std::size_t i = 0; i < response.size() && i < fftSize; ++i)
+    {
+        spectrum[i] = response[i];
+        dc += response[i];
+    }
+
+    naturalOrderFft (spectrum);
+    auto levelDb = [&] (std::size_t bin) { return 20.0 * std::log10 (std::abs (spectrum[bin]) / std::abs (dc) + 1.0e-300); };
+
+    const auto lowerNyquistBin = fftSize / (2 * (std::size_t) factor);
+    double passMin = 0.0, passMax = 0.0;
+
+    for (std::size_t bin = 0; bin <= lowerNyquistBin * 8 / 10; ++bin)
+    {
+        const auto level = levelDb (bin);
+        passMin = bin == 0 ? level : std::min (passMin, level);
+        passMax = bin == 0 ? level : std::max (passMax, level);
+    }
+
+    figures.passBandRippleDb = passMax - passMin;
+
+    for (std::size_t bin = 1; bin <= lowerNyquistBin; ++bin)
+    {
+        const auto level = levelDb (bin);
+
+        if (level <= -3.0103)
+        {
+            const auto previous = levelDb (bin - 1);
+            const auto fraction = (previous + 3.0103) / (previous - level);
+            figures.halfPowerPoint = ((double) bin - 1.0 + fraction) / (double) lowerNyquistBin;
+            break;
+        }
+    }
+
+    figures.worstStopBandDb = -400.0;
+
+    for (std::size_t bin = lowerNyquistBin; bin <= fftSize / 2; ++bin)
+        figures.worstStopBandDb = std::max (figures.worstStopBandDb, levelDb (bin));
+
+    return figures;
+}
+} // namespace polyrate::test
