@@ -7,35 +7,25 @@
 // check the fallback) the two lanes are plain doubles. Either way every operation is one IEEE
 // operation per lane, so both forms and a one-lane scalar evaluation round alike.
 #if ! defined (WAVELITH_DOUBLE2_SCALAR) && (defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2))
- #define WAVELITH_DOUBLE2_SSE2 1
  #include <emmintrin.h>
+ #define WAVELITH_DOUBLE2_SSE2 1
 #else
  #define WAVELITH_DOUBLE2_SSE2 0
 #endif
 
 //==============================================================================
 /**
-    The per-lane outcome of comparing two Double2 values: every bit of a lane set where the
-    comparison holds, clear where it does not. Used to choose between values lane by lane without
-    branches.
+    The per-lane outcome of comparing two Double2 values (in the SSE2 form every bit of a lane
+    set where the comparison holds, clear where it does not). Used to choose between values lane
+    by lane without branches.
 */
 struct LaneMask
 {
    #if WAVELITH_DOUBLE2_SSE2
     __m128d bits;
    #else
-    std::uint64_t bits[2];
+    bool isSet[2];
    #endif
-
-    /** True when the mask is set in the given lane (0 or 1). For tests and slow paths. */
-    bool isSet (int lane) const noexcept
-    {
-       #if WAVELITH_DOUBLE2_SSE2
-        return ((_mm_movemask_pd (bits) >> (lane & 1)) & 1) != 0;
-       #else
-        return bits[lane & 1] != 0;
-       #endif
-    }
 
     /** Set where both masks are set. */
     friend LaneMask operator& (LaneMask a, LaneMask b) noexcept
@@ -43,7 +33,17 @@ struct LaneMask
        #if WAVELITH_DOUBLE2_SSE2
         return { _mm_and_pd (a.bits, b.bits) };
        #else
-        return { { a.bits[0] & b.bits[0], a.bits[1] & b.bits[1] } };
+        return { { a.isSet[0] && b.isSet[0], a.isSet[1] && b.isSet[1] } };
+       #endif
+    }
+
+    /** Set where b is set and a is not. */
+    friend LaneMask andNot (LaneMask a, LaneMask b) noexcept
+    {
+       #if WAVELITH_DOUBLE2_SSE2
+        return { _mm_andnot_pd (a.bits, b.bits) };
+       #else
+        return { { ! a.isSet[0] && b.isSet[0], ! a.isSet[1] && b.isSet[1] } };
        #endif
     }
 };
@@ -64,14 +64,7 @@ struct alignas (16) Double2
 {
     //==============================================================================
     /** Both lanes 0.0. */
-    Double2() noexcept
-       #if WAVELITH_DOUBLE2_SSE2
-        : v (_mm_setzero_pd())
-       #else
-        : lanes { 0.0, 0.0 }
-       #endif
-    {
-    }
+    Double2() noexcept : Double2 (0.0, 0.0) {}
 
     /** Lane 0 and lane 1 given separately. */
     Double2 (double lane0, double lane1) noexcept
@@ -84,14 +77,7 @@ struct alignas (16) Double2
     }
 
     /** The same value in both lanes. */
-    explicit Double2 (double bothLanes) noexcept
-       #if WAVELITH_DOUBLE2_SSE2
-        : v (_mm_set1_pd (bothLanes))
-       #else
-        : lanes { bothLanes, bothLanes }
-       #endif
-    {
-    }
+    explicit Double2 (double bothLanes) noexcept : Double2 (bothLanes, bothLanes) {}
 
    #if WAVELITH_DOUBLE2_SSE2
     explicit Double2 (__m128d vector) noexcept : v (vector) {}
@@ -152,28 +138,34 @@ struct alignas (16) Double2
     }
 
     //==============================================================================
+    // Arithmetic, comparisons and bit operations, lane by lane.
+
    #if WAVELITH_DOUBLE2_SSE2
     friend Double2 operator+ (Double2 a, Double2 b) noexcept { return Double2 (_mm_add_pd (a.v, b.v)); }
     friend Double2 operator- (Double2 a, Double2 b) noexcept { return Double2 (_mm_sub_pd (a.v, b.v)); }
     friend Double2 operator* (Double2 a, Double2 b) noexcept { return Double2 (_mm_mul_pd (a.v, b.v)); }
     friend Double2 operator/ (Double2 a, Double2 b) noexcept { return Double2 (_mm_div_pd (a.v, b.v)); }
 
+    /** Per lane: a when a > b, otherwise b (so b when a is not a number). */
+    friend Double2 max (Double2 a, Double2 b) noexcept { return Double2 (_mm_max_pd (a.v, b.v)); }
+
+    /** Per lane: the bitwise and of the two values. */
+    friend Double2 operator& (Double2 a, Double2 b) noexcept { return Double2 (_mm_and_pd (a.v, b.v)); }
+
+    /** Per lane: the bitwise exclusive or of the two values. */
+    friend Double2 operator^ (Double2 a, Double2 b) noexcept { return Double2 (_mm_xor_pd (a.v, b.v)); }
+
+    /** Lane 0 of the first value with lane 1 of the second. */
+    friend Double2 combineLanes (Double2 lane0From, Double2 lane1From) noexcept
+    {
+        return Double2 (_mm_move_sd (lane1From.v, lane0From.v));
+    }
+
+    // As on plain doubles: <, <= and == are false in a lane holding a NaN, != is true there.
     friend LaneMask operator< (Double2 a, Double2 b) noexcept { return { _mm_cmplt_pd (a.v, b.v) }; }
     friend LaneMask operator<= (Double2 a, Double2 b) noexcept { return { _mm_cmple_pd (a.v, b.v) }; }
     friend LaneMask operator== (Double2 a, Double2 b) noexcept { return { _mm_cmpeq_pd (a.v, b.v) }; }
     friend LaneMask operator!= (Double2 a, Double2 b) noexcept { return { _mm_cmpneq_pd (a.v, b.v) }; }
-
-    /** Per lane: a when a > b, otherwise b (so b when a is not a number). */
-    friend Double2 max (Double2 a, Double2 b) noexcept { return Double2 (_mm_max_pd (a.v, b.v)); }
-
-    /** Per lane: the value with its sign bit cleared. */
-    friend Double2 abs (Double2 a) noexcept { return Double2 (_mm_andnot_pd (_mm_set1_pd (-0.0), a.v)); }
-
-    /** Per lane: only the sign bit of the value (+0.0 or -0.0). */
-    friend Double2 signOf (Double2 a) noexcept { return Double2 (_mm_and_pd (_mm_set1_pd (-0.0), a.v)); }
-
-    /** Per lane: the bitwise exclusive or of the two values. */
-    friend Double2 operator^ (Double2 a, Double2 b) noexcept { return Double2 (_mm_xor_pd (a.v, b.v)); }
 
     /** Per lane: the value where the mask is set, +0.0 elsewhere. */
     friend Double2 operator& (Double2 a, LaneMask mask) noexcept { return Double2 (_mm_and_pd (a.v, mask.bits)); }
@@ -191,49 +183,44 @@ struct alignas (16) Double2
     friend Double2 operator* (Double2 a, Double2 b) noexcept { return { a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1] }; }
     friend Double2 operator/ (Double2 a, Double2 b) noexcept { return { a.lanes[0] / b.lanes[0], a.lanes[1] / b.lanes[1] }; }
 
-    friend LaneMask operator< (Double2 a, Double2 b) noexcept { return maskOf (a.lanes[0] < b.lanes[0], a.lanes[1] < b.lanes[1]); }
-    friend LaneMask operator<= (Double2 a, Double2 b) noexcept { return maskOf (a.lanes[0] <= b.lanes[0], a.lanes[1] <= b.lanes[1]); }
-    friend LaneMask operator== (Double2 a, Double2 b) noexcept { return maskOf (a.lanes[0] == b.lanes[0], a.lanes[1] == b.lanes[1]); }
-    friend LaneMask operator!= (Double2 a, Double2 b) noexcept { return maskOf (a.lanes[0] != b.lanes[0], a.lanes[1] != b.lanes[1]); }
-
     /** Per lane: a when a > b, otherwise b (so b when a is not a number). */
     friend Double2 max (Double2 a, Double2 b) noexcept
     {
         return { a.lanes[0] > b.lanes[0] ? a.lanes[0] : b.lanes[0], a.lanes[1] > b.lanes[1] ? a.lanes[1] : b.lanes[1] };
     }
 
-    /** Per lane: the value with its sign bit cleared. */
-    friend Double2 abs (Double2 a) noexcept { return fromBits (a.bits (0) & ~signBit, a.bits (1) & ~signBit); }
-
-    /** Per lane: only the sign bit of the value (+0.0 or -0.0). */
-    friend Double2 signOf (Double2 a) noexcept { return fromBits (a.bits (0) & signBit, a.bits (1) & signBit); }
+    /** Per lane: the bitwise and of the two values. */
+    friend Double2 operator& (Double2 a, Double2 b) noexcept { return fromBits (a.bits (0) & b.bits (0), a.bits (1) & b.bits (1)); }
 
     /** Per lane: the bitwise exclusive or of the two values. */
     friend Double2 operator^ (Double2 a, Double2 b) noexcept { return fromBits (a.bits (0) ^ b.bits (0), a.bits (1) ^ b.bits (1)); }
 
+    /** Lane 0 of the first value with lane 1 of the second. */
+    friend Double2 combineLanes (Double2 lane0From, Double2 lane1From) noexcept
+    {
+        return { lane0From.lanes[0], lane1From.lanes[1] };
+    }
+
+    friend LaneMask operator< (Double2 a, Double2 b) noexcept { return { { a.lanes[0] < b.lanes[0], a.lanes[1] < b.lanes[1] } }; }
+    friend LaneMask operator<= (Double2 a, Double2 b) noexcept { return { { a.lanes[0] <= b.lanes[0], a.lanes[1] <= b.lanes[1] } }; }
+    friend LaneMask operator== (Double2 a, Double2 b) noexcept { return { { a.lanes[0] == b.lanes[0], a.lanes[1] == b.lanes[1] } }; }
+    friend LaneMask operator!= (Double2 a, Double2 b) noexcept { return { { a.lanes[0] != b.lanes[0], a.lanes[1] != b.lanes[1] } }; }
+
     /** Per lane: the value where the mask is set, +0.0 elsewhere. */
     friend Double2 operator& (Double2 a, LaneMask mask) noexcept
     {
-        return fromBits (a.bits (0) & mask.bits[0], a.bits (1) & mask.bits[1]);
+        return { mask.isSet[0] ? a.lanes[0] : 0.0, mask.isSet[1] ? a.lanes[1] : 0.0 };
     }
 
     /** Per lane: ifSet where the mask is set, ifClear elsewhere. */
     friend Double2 select (LaneMask mask, Double2 ifSet, Double2 ifClear) noexcept
     {
-        return fromBits ((mask.bits[0] & ifSet.bits (0)) | (~mask.bits[0] & ifClear.bits (0)),
-                         (mask.bits[1] & ifSet.bits (1)) | (~mask.bits[1] & ifClear.bits (1)));
+        return { mask.isSet[0] ? ifSet.lanes[0] : ifClear.lanes[0], mask.isSet[1] ? ifSet.lanes[1] : ifClear.lanes[1] };
     }
 
     double lanes[2];
 
 private:
-    static constexpr std::uint64_t signBit = std::uint64_t { 1 } << 63;
-
-    static LaneMask maskOf (bool lane0, bool lane1) noexcept
-    {
-        return { { lane0 ? ~std::uint64_t {} : 0, lane1 ? ~std::uint64_t {} : 0 } };
-    }
-
     std::uint64_t bits (int lane) const noexcept
     {
         std::uint64_t result;

@@ -20,7 +20,7 @@
     The processor owns one shaper on the heap (it is 64-byte aligned: use create() or plain new).
     Per block it loads `targets` (through SplineParameters::updateTargets), writes
     `symmetryFlags` and `smoothingCoefficient`, and runs processBuffer() on the up-sampled frames.
-    The editor draws the curve with evaluate(), the very function the audio path uses.
+    The editor draws the curve with evaluate(), which runs the evaluation of the audio path.
 
     Nothing here allocates, locks or throws.
 */
@@ -53,16 +53,17 @@ public:
     /** Replaces every frame of an interleaved two-channel buffer (frame k = channel 0, channel 1
         at interleaved[2k], interleaved[2k + 1]), in order, by processFrame of it.
 
-        The frame loop runs on a copy of the knots on the stack and writes the first
-        numActiveKnots current slots back at the end; the result is that of calling processFrame
-        on every frame.
+        The frame loop runs on a copy of the knots on the stack, two frames at a time (in a kernel
+        compiled for AVX2 where the processor has it), and writes the first numActiveKnots current
+        slots back at the end; the result is that of calling processFrame on every frame, bit for
+        bit.
     */
     void processBuffer (double* interleaved, std::uint32_t numFrames, int numActiveKnots) noexcept;
 
     /** The curve through the first numKnots of the given knots at x, per lane, without smoothing.
 
-        This is the one evaluation of the transfer curve: processFrame and processBuffer use it
-        on the smoothed knots, the editor on the parameter values.
+        The transfer curve has one evaluation in the code base: processFrame and processBuffer run
+        it on the smoothed knots, the editor through this function on the parameter values.
 
         @param knots            numKnots records, in any x order; ties in x go to the lowest index
         @param numKnots         any count; with none (or a negative count) x is returned unchanged

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,14 +155,17 @@ struct RandomCurves
             lane[s] = knot (lane, s);
     }
 
-    // Inside and beyond the knots, at a knot, and both zeros.
+    // Inside and beyond the knots, at a knot, both zeros, and now and then a value that is not
+    // finite (its NaN must come out the same too).
     double input (const ScalarKnot* lane, int n)
     {
-        switch (std::uniform_int_distribution<int> (0, 5) (random))
+        switch (std::uniform_int_distribution<int> (0, 12) (random))
         {
             case 0:  return lane[std::uniform_int_distribution<int> (0, n - 1) (random)].x;
             case 1:  return chance (0.5) ? 0.0 : -0.0;
             case 2:  return uniform (-40, 40);
+            case 3:  return chance (0.5) ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+            case 4:  return chance (0.5) ? std::numeric_limits<double>::quiet_NaN() : -std::numeric_limits<double>::quiet_NaN();
             default: return uniform (-2.5, 2.5);
         }
     }
@@ -204,6 +208,11 @@ TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
 {
     RandomCurves curves;
 
+    // Blocks of several lengths (odd ones end on a single frame); with the faster coefficients
+    // the knots settle within the run, so blocks on resting knots are compared too.
+    const std::uint32_t blockLengths[] { 1, 2, 7, 33, 64, 13, 40, 64, 64, 64 };
+    const double coefficients[] { 0.0, 0.25, 0.5, 0.9, 0.999 };
+
     for (int trial = 0; trial < 200; ++trial)
     {
         const int n = 1 + trial % SplineShaper::numKnotSlots;
@@ -214,9 +223,12 @@ TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
         {
             curves.fill (reference[lane].current, SplineShaper::numKnotSlots);
             curves.fill (reference[lane].targets, SplineShaper::numKnotSlots);
-            reference[lane].alpha = trial % 7 == 0 ? 0.0 : curves.uniform (0.5, 1.0);
+            reference[lane].alpha = coefficients[trial % 5];
             reference[lane].symmetric = curves.chance (0.5);
         }
+
+        if (trial % 11 == 0)
+            std::copy (std::begin (reference[0].targets), std::end (reference[0].targets), reference[0].current);
 
         reference[1].alpha = reference[0].alpha;
 
@@ -230,24 +242,27 @@ TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
         shaper->symmetryFlags = Double2 (reference[0].symmetric ? 1.0 : 0.0, reference[1].symmetric ? 1.0 : 0.0);
         const auto untouchedSlot = shaper->knots.back();
 
-        std::vector<double> frames;
-
-        for (int frame = 0; frame < 64; ++frame)
+        for (const auto length : blockLengths)
         {
-            frames.push_back (curves.input (reference[0].current, n));
-            frames.push_back (curves.input (reference[1].current, n));
+            std::vector<double> frames;
+
+            for (std::uint32_t frame = 0; frame < length; ++frame)
+            {
+                frames.push_back (curves.input (reference[0].current, n));
+                frames.push_back (curves.input (reference[1].current, n));
+            }
+
+            auto expected = frames;
+
+            for (size_t frame = 0; frame < length; ++frame)
+                for (int lane = 0; lane < 2; ++lane)
+                    expected[2 * frame + (size_t) lane] = reference[lane].processFrame (frames[2 * frame + (size_t) lane], n);
+
+            shaper->processBuffer (frames.data(), length, n);
+
+            for (size_t i = 0; i < frames.size(); ++i)
+                ASSERT_EQ (bitsOf (frames[i]), bitsOf (expected[i])) << "trial " << trial << ", block of " << length << ", value " << i;
         }
-
-        auto expected = frames;
-
-        for (size_t frame = 0; frame < frames.size() / 2; ++frame)
-            for (int lane = 0; lane < 2; ++lane)
-                expected[2 * frame + (size_t) lane] = reference[lane].processFrame (frames[2 * frame + (size_t) lane], n);
-
-        shaper->processBuffer (frames.data(), (std::uint32_t) frames.size() / 2, n);
-
-        for (size_t i = 0; i < frames.size(); ++i)
-            ASSERT_EQ (bitsOf (frames[i]), bitsOf (expected[i])) << "trial " << trial << ", value " << i;
 
         for (int s = 0; s < n; ++s)
         {
@@ -262,6 +277,8 @@ TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
         }
 
         if (n < SplineShaper::numKnotSlots)
+        {
             EXPECT_EQ (bitsOf (shaper->knots.back().y[1]), bitsOf (untouchedSlot.y[1])) << "inactive slots do not glide";
+        }
     }
 }
