@@ -34,8 +34,30 @@ void configure (WavelithAudioProcessor& processor, bool linearPhase)
     setPlain (processor, "Tangent_k12_ch0", 0.1f);
 }
 
+/** Runs a few blocks of silence and prepares again: for the bundle, the automated values reach
+    the plug-in with those blocks and the latency change on the message thread (time for both,
+    even on a loaded machine); the processor in process goes through the same, so that both
+    start from the same history, every smoothed value at its target.
+*/
+void settle (juce::AudioProcessor& processor)
+{
+    juce::AudioBuffer<float> silence (2, blockLength);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        silence.clear();
+        processor.processBlock (silence, midi);
+        pump();
+    }
+
+    processor.releaseResources();
+    processor.prepareToPlay (sampleRate, blockLength);
+    pump();
+}
+
 /** Loads the bundle and automates it to the processor's parameter values, as a host plays back
-    automation; then prepares it, so that every smoothed value starts at its target.
+    automation, then settles it.
 */
 std::unique_ptr<juce::AudioPluginInstance> loadConfiguredLike (WavelithAudioProcessor& processor)
 {
@@ -52,16 +74,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadConfiguredLike (WavelithAudioProc
     for (int i = 0; i < ours.size(); ++i)
         hosted->getParameters()[i]->setValue (ours[i]->getValue());
 
-    // The changes reach the plug-in with the next block; the latency change, on the message thread.
-    juce::AudioBuffer<float> silence (2, blockLength);
-    silence.clear();
-    juce::MidiBuffer midi;
-    hosted->processBlock (silence, midi);
-    pump();
-
-    hosted->releaseResources();
-    hosted->prepareToPlay (sampleRate, blockLength);
-    pump();
+    settle (*hosted);
     return hosted;
 }
 
@@ -100,6 +113,7 @@ TEST (Vst3Audio, BundleSoundsLikeTheProcessorInProcessAndReportsItsLatency)
         configure (inProcess, linearPhase);
         inProcess.setRateAndBufferSizeDetails (sampleRate, blockLength);
         inProcess.prepareToPlay (sampleRate, blockLength);
+        settle (inProcess);
 
         auto hosted = loadConfiguredLike (inProcess);
         ASSERT_NE (hosted, nullptr);
