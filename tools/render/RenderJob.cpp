@@ -4,6 +4,7 @@
 #include "processor/WavelithAudioProcessor.h"
 #include "render/ParameterText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -571,6 +572,34 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
 
         juce::String value;
 
+        const auto takeFile = [&] (juce::File& target)
+        {
+            if (! needsValue (value))
+                return false;
+
+            target = fileArgument (value);
+            return true;
+        };
+
+        // A whole number from `allowed` (or, with two entries, from the first to the second).
+        const auto takeNumber = [&] (std::initializer_list<int> allowed, bool isRange, const juce::String& wording, int& target)
+        {
+            if (! needsValue (value))
+                return false;
+
+            const auto n = parseWholeNumber (value);
+            const auto ok = n.has_value() && (isRange ? (*n >= *allowed.begin() && *n <= *(allowed.end() - 1))
+                                                      : std::find (allowed.begin(), allowed.end(), *n) != allowed.end());
+            if (! ok)
+            {
+                error = argument + " takes " + wording + ", not \"" + value + "\"";
+                return false;
+            }
+
+            target = *n;
+            return true;
+        };
+
         if (argument == "-h" || argument == "--help")
         {
             wantsHelp = true;
@@ -590,49 +619,32 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
             options.settings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                            value.fromFirstOccurrenceOf ("=", false, false));
         }
-        else if (argument == "--state")
+        else if (argument == "--state" || argument == "--save-state" || argument == "--generate-demo")
         {
-            if (! needsValue (value))
+            auto& target = argument == "--state" ? options.stateFile
+                         : argument == "--save-state" ? options.saveStateFile
+                                                      : options.demoOutput;
+            if (! takeFile (target))
                 return std::nullopt;
-
-            options.stateFile = fileArgument (value);
-        }
-        else if (argument == "--save-state")
-        {
-            if (! needsValue (value))
-                return std::nullopt;
-
-            options.saveStateFile = fileArgument (value);
         }
         else if (argument == "--block")
         {
-            if (! needsValue (value))
+            if (! takeNumber ({ 1, 65536 }, true, "a whole number from 1 to 65536", options.blockLength))
                 return std::nullopt;
-
-            const auto n = parseWholeNumber (value);
-
-            if (! n.has_value() || *n < 1 || *n > 65536)
-            {
-                error = "--block takes a whole number from 1 to 65536, not \"" + value + "\"";
-                return std::nullopt;
-            }
-
-            options.blockLength = *n;
         }
         else if (argument == "--bits")
         {
-            if (! needsValue (value))
+            if (! takeNumber ({ 8, 16, 24, 32 }, false, "8, 16, 24 or 32", options.bitDepth))
+                return std::nullopt;
+        }
+        else if (argument == "--seconds")
+        {
+            int seconds = 0;
+
+            if (! takeNumber ({ 1, 60 }, true, "a whole number from 1 to 60", seconds))
                 return std::nullopt;
 
-            const auto n = parseWholeNumber (value);
-
-            if (! n.has_value() || (*n != 8 && *n != 16 && *n != 24 && *n != 32))
-            {
-                error = "--bits takes 8, 16, 24 or 32, not \"" + value + "\"";
-                return std::nullopt;
-            }
-
-            options.bitDepth = *n;
+            options.demoSeconds = seconds;
         }
         else if (argument == "--keep-latency")
         {
@@ -641,28 +653,6 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
         else if (argument == "--no-progress")
         {
             options.showProgress = false;
-        }
-        else if (argument == "--generate-demo")
-        {
-            if (! needsValue (value))
-                return std::nullopt;
-
-            options.demoOutput = fileArgument (value);
-        }
-        else if (argument == "--seconds")
-        {
-            if (! needsValue (value))
-                return std::nullopt;
-
-            const auto n = parseWholeNumber (value);
-
-            if (! n.has_value() || *n < 1 || *n > 60)
-            {
-                error = "--seconds takes a whole number from 1 to 60, not \"" + value + "\"";
-                return std::nullopt;
-            }
-
-            options.demoSeconds = *n;
         }
         else if (argument.startsWith ("-") && argument != "-")
         {
