@@ -4,7 +4,6 @@ AttachmentBase::AttachmentBase (juce::AudioProcessorValueTreeState& state, const
     : valueTreeState (state),
       parameterID (parameterIDToUse)
 {
-    valueTreeState.addParameterListener (parameterID, this);
 }
 
 AttachmentBase::~AttachmentBase()
@@ -50,8 +49,12 @@ juce::RangedAudioParameter* AttachmentBase::getParameter() const
     return valueTreeState.getParameter (parameterID);
 }
 
-void AttachmentBase::deliverInitialValue()
+void AttachmentBase::startListening()
 {
+    // Only now: the audio thread may call parameterChanged from the moment we are registered,
+    // and the object must be complete by then.
+    valueTreeState.addParameterListener (parameterID, this);
+
     if (auto* rawValue = valueTreeState.getRawParameterValue (parameterID))
         parameterChanged (parameterID, rawValue->load());
 }

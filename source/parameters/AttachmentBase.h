@@ -21,8 +21,9 @@ class AttachmentBase : public juce::AudioProcessorValueTreeState::Listener,
                        public juce::AsyncUpdater
 {
 public:
-    /** Registers with the state as a listener of the parameter. The state must outlive the
-        attachment. A parameter ID the state does not know leaves the attachment inert.
+    /** Remembers the state and the parameter; the derived constructor registers as a listener
+        once the object is complete (startListening). The state must outlive the attachment. A
+        parameter ID the state does not know leaves the attachment inert.
     */
     AttachmentBase (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
 
@@ -59,10 +60,12 @@ protected:
     /** The observed parameter, or null when the state has no parameter with this ID. */
     juce::RangedAudioParameter* getParameter() const;
 
-    /** Delivers the parameter's present value as if it had just changed to it; nothing when the
-        parameter does not exist. The last step of every derived constructor.
+    /** Registers as a listener of the parameter, then delivers its present value as if it had
+        just changed to it (nothing when the parameter does not exist). The last step of every
+        derived constructor: the audio thread may call parameterChanged as soon as the listener is
+        registered, so the whole object has to exist by then.
     */
-    void deliverInitialValue();
+    void startListening();
 
     /** Unregisters from the state and drops any pending hand-over; the first step of every
         derived destructor.

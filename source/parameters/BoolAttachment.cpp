@@ -6,7 +6,7 @@ BoolAttachment::BoolAttachment (juce::AudioProcessorValueTreeState& state,
     : AttachmentBase (state, parameterIDToUse),
       onChange (std::move (onChangeToUse))
 {
-    deliverInitialValue();
+    startListening();
 }
 
 BoolAttachment::~BoolAttachment()

@@ -8,7 +8,7 @@ FloatAttachment::FloatAttachment (juce::AudioProcessorValueTreeState& state,
       range (rangeToUse),
       onChange (std::move (onChangeToUse))
 {
-    deliverInitialValue();
+    startListening();
 }
 
 FloatAttachment::~FloatAttachment()

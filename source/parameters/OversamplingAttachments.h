@@ -5,6 +5,7 @@
 #include "parameters/OversamplingParameters.h"
 #include "polyrate/Oversampling.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,6 +18,11 @@
     The attachments deliver every change on the message thread, so the engines are never
     rebuilt on the audio thread; while they change, processing is suspended and the processor's
     mutex is held (the same mutex guards the resizing in prepareToPlay).
+
+    A plug-in's message thread need not be the thread that constructs it (a VST3 on Linux runs a
+    message thread of its own), so a delivery may arrive while construction is still going on:
+    callbacks do nothing until construction is complete, and they write the settings under the
+    mutex.
 
     @tparam Mutex   the processor's (recursive) mutex type
 */
@@ -38,7 +44,8 @@ public:
                              polyrate::OversamplingSettings* settingsToUse,
                              Mutex* mutexToUse,
                              std::vector<Engine*> enginesToReconfigure)
-        : oversamplers (std::move (enginesToReconfigure)),
+        : oversamplingParameters (parameters),
+          oversamplers (std::move (enginesToReconfigure)),
           processor (processorToUse),
           settings (settingsToUse),
           mutex (mutexToUse)
@@ -46,9 +53,10 @@ public:
         linearPhaseAttachment = std::make_unique<BoolAttachment> (
             state, parameters.linearPhase.getParameter()->getParameterID(), [this]
             {
-                if (linearPhaseAttachment == nullptr)
+                if (! isConstructed.load (std::memory_order_acquire))
                     return;
 
+                const std::lock_guard<Mutex> guard (*mutex);
                 settings->linearPhase = linearPhaseAttachment->value;
                 applySettings();
             });
@@ -56,20 +64,26 @@ public:
         orderAttachment = std::make_unique<FloatAttachment> (
             state, parameters.order->getParameterID(), [this]
             {
-                if (orderAttachment == nullptr)
+                if (! isConstructed.load (std::memory_order_acquire))
                     return;
 
+                const std::lock_guard<Mutex> guard (*mutex);
                 settings->order = (std::uint32_t) (int) orderAttachment->value; // the choice index
                 applySettings();
             },
             juce::NormalisableRange<float> (0.0f, 5.0f, 1.0f, 1.0f));
+
+        isConstructed.store (true, std::memory_order_release);
     }
 
-    /** Mirrors the attachments' values into the settings and applies them. */
+    /** Copies the parameters' present values into the settings and applies them; read from the
+        parameters themselves, which any thread may read.
+    */
     void configureFromParameters()
     {
-        settings->linearPhase = linearPhaseAttachment->value;
-        settings->order = (std::uint32_t) (int) orderAttachment->value;
+        const std::lock_guard<Mutex> guard (*mutex);
+        settings->linearPhase = oversamplingParameters.linearPhase.getValue();
+        settings->order = (std::uint32_t) oversamplingParameters.order->getIndex();
         applySettings();
     }
 
@@ -92,8 +106,10 @@ public:
     }
 
 private:
+    OversamplingParameters& oversamplingParameters;
     std::unique_ptr<FloatAttachment> orderAttachment;
     std::unique_ptr<BoolAttachment> linearPhaseAttachment;
+    std::atomic<bool> isConstructed { false };
     std::vector<Engine*> oversamplers;
     juce::AudioProcessor* processor;
     polyrate::OversamplingSettings* settings;

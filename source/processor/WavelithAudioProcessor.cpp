@@ -91,6 +91,8 @@ int WavelithAudioProcessor::getMaximumLatency()
 {
     // The engine measured every order's latency when it was built; read them off before the
     // parameters configure it (switching its path here clears nothing that has been heard).
+    // Under the mutex: a reconfiguration may already be arriving on the message thread.
+    const std::lock_guard<std::recursive_mutex> guard (oversamplingMutex);
     wetOversampling.setLinearPhase (true);
     std::uint32_t maximum = 0;
 

@@ -13,13 +13,27 @@ void pumpMessages (int milliseconds = 50)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** A recursive mutex that counts how often it is locked: once per reconfiguration. */
+/** A recursive mutex that counts how often it is taken from outside (nested locks by the holder
+    do not count): once per reconfiguration.
+*/
 struct CountingMutex
 {
-    void lock() { ++locks; inner.lock(); }
-    void unlock() { inner.unlock(); }
+    void lock()
+    {
+        inner.lock();
+
+        if (depth++ == 0)
+            ++locks;
+    }
+
+    void unlock()
+    {
+        --depth;
+        inner.unlock();
+    }
 
     std::recursive_mutex inner;
+    int depth = 0;
     int locks = 0;
 };
 
