@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define POLYRATE_INTERLEAVE_SSE2 1
+#endif
+
 namespace polyrate
 {
 PairInterleavedBuffer::PairInterleavedBuffer()
@@ -71,8 +76,20 @@ bool PairInterleavedBuffer::interleave (const double* const* channelData, std::u
         if (2 * p + 1 < channelCount)
         {
             const auto* right = channelData[2 * p + 1];
+            std::uint32_t j = 0;
 
-            for (std::uint32_t j = 0; j < frames; ++j)
+           #if POLYRATE_INTERLEAVE_SSE2
+            // Two frames per step: the compiler does not vectorise the plain loop.
+            for (; j + 2 <= frames; j += 2)
+            {
+                const auto l = _mm_loadu_pd (left + j);
+                const auto r = _mm_loadu_pd (right + j);
+                _mm_store_pd (destination + 2 * j, _mm_unpacklo_pd (l, r));
+                _mm_store_pd (destination + 2 * j + 2, _mm_unpackhi_pd (l, r));
+            }
+           #endif
+
+            for (; j < frames; ++j)
             {
                 destination[2 * j] = left[j];
                 destination[2 * j + 1] = right[j];
@@ -94,7 +111,34 @@ bool PairInterleavedBuffer::deinterleave (double* const* channelData, std::uint3
     if (numChannels < channelCount || numFrames < frames || channelCount == 0)
         return false;
 
-    for (std::uint32_t c = 0; c < channelCount; ++c)
+    std::uint32_t c = 0;
+
+   #if POLYRATE_INTERLEAVE_SSE2
+    // Whole pairs two frames per step, as in interleave.
+    for (; c + 2 <= channelCount; c += 2)
+    {
+        const auto* source = pairs[c / 2].data();
+        auto* left = channelData[c];
+        auto* right = channelData[c + 1];
+        std::uint32_t j = 0;
+
+        for (; j + 2 <= frames; j += 2)
+        {
+            const auto first = _mm_load_pd (source + 2 * j);
+            const auto second = _mm_load_pd (source + 2 * j + 2);
+            _mm_storeu_pd (left + j, _mm_unpacklo_pd (first, second));
+            _mm_storeu_pd (right + j, _mm_unpackhi_pd (first, second));
+        }
+
+        for (; j < frames; ++j)
+        {
+            left[j] = source[2 * j];
+            right[j] = source[2 * j + 1];
+        }
+    }
+   #endif
+
+    for (; c < channelCount; ++c)
     {
         const auto* source = pairs[c / 2].data() + (c & 1);
         auto* destination = channelData[c];

@@ -38,12 +38,15 @@ double decibelsToGain (float decibels) noexcept
 }
 
 // A NaN or infinity from the host would stay in the filter histories and the smoothing states
-// for good; it is treated as silence instead.
+// for good; it is treated as silence instead. (x - x is 0 exactly for finite x and NaN
+// otherwise; the select form lets the loop vectorise.)
 void silenceNonFinite (double* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        if (! std::isfinite (samples[i]))
-            samples[i] = 0.0;
+    {
+        const auto x = samples[i];
+        samples[i] = (x - x == 0.0) ? x : 0.0;
+    }
 }
 } // namespace
 
@@ -154,7 +157,10 @@ void WavelithAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
 
     silenceNonFinite (ch0, numSamples);
     silenceNonFinite (ch1, numSamples);
-    bypassDelay.write (buffer.getArrayOfReadPointers(), 2, numSamples);
+
+    // The bypass line only needs a history while there is a latency to keep bypassed audio in.
+    if (getLatencySamples() > 0)
+        bypassDelay.write (buffer.getArrayOfReadPointers(), 2, numSamples);
 
     //==============================================================================
     // Every parameter is read once, before any audio is touched.
