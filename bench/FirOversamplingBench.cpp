@@ -47,7 +47,8 @@ namespace
 constexpr int numChannels = 2;
 constexpr int blockLengths[] = { 512, 64 };
 
-// What r8brain costs relative to libsoxr on this machine class, order by order: the goal.
+// The goal per order: no more than the reference converter costs relative to libsoxr, measured
+// side by side on this machine class.
 constexpr double goalRatioToSoxr[] = { 2.3, 1.6, 1.1, 0.80, 0.66 };
 
 enum class Peer

@@ -1,4 +1,4 @@
-// The portable inner loops: plain code that the compiler vectorises with SSE2 on x86-64.
+// The portable inner loops: plain code, SSE2 on x86-64, vectorised as far as the compiler can.
 // No multiply-add is fused (-ffp-contract=off), so every output rounds the same however the
 // compiler arranges the loops.
 
