@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libsoxr-dev
     clang libclang-rt-14-dev
     xvfb xauth openbox x11-utils
+    imagemagick xdotool
 )
 
 missing=()

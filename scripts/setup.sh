@@ -8,7 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build="$root/build/release"
 configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=OFF -DWAVELITH_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$jobs" --target Wavelith_All wavelith-inspect
+cmake --build "$build" -j "$jobs" --target Wavelith_All wavelith-inspect wavelith-render
 
 artefacts="$build/source/Wavelith_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
@@ -24,4 +24,22 @@ echo "  LV2         $HOME/.lv2/Wavelith.lv2"
 echo "  Standalone  $HOME/.local/bin/Wavelith"
 echo
 
-"$build/tools/wavelith-inspect" "$HOME/.vst3/Wavelith.vst3"
+demo="$root/build/demo"
+mkdir -p "$demo"
+
+# What a host sees of the installed plug-in.
+"$build/tools/wavelith-inspect" "$HOME/.vst3/Wavelith.vst3" > "$demo/inspect.txt"
+head -n 16 "$demo/inspect.txt"
+echo "  ... (all parameters in $demo/inspect.txt)"
+echo
+
+# The main job: a short generated demo through a soft-clipping curve at 8x oversampling.
+render="$build/tools/wavelith-render"
+"$render" --generate-demo "$demo/demo-dry.wav"
+"$render" "$demo/demo-dry.wav" "$demo/demo-shaped.wav" \
+    --set Oversampling=8x --set Input-Gain_ch0=9dB --set Output-Gain_ch0=-6dB \
+    --set enabled_k11=on --set Y_k11_ch0=0.62 --set Tangent_k11_ch0=0.6 \
+    --set Y_k12_ch0=0.8 --set Tangent_k12_ch0=0.05 --set Smoothness_k12_ch0=1
+
+echo
+echo "Listen: $demo/demo-dry.wav (as generated) and $demo/demo-shaped.wav (through Wavelith)."

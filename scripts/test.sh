@@ -1,13 +1,65 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds everything with the tests and runs the whole suite, with
-# a virtual display for the editor and host tests.
+# Installs what the build needs, builds everything with the tests and runs the whole suite:
+#   1. release  the Release build (plug-in, tools, tests, benchmarks) and every test
+#   2. asan     every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   3. tsan     the threaded tests, built with ThreadSanitizer
+#   4. fuzz     each libFuzzer target for a bounded number of inputs (Clang)
+# The editor and host tests run on a virtual display. WAVELITH_TEST_STAGES picks stages
+# (default: all four); any failure or sanitizer report fails the command.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz}"
+display="$root/scripts/with-display.sh"
+
+# Builds of our code and the tests only, with the plug-in formats the host tests load.
+test_targets=(polyrate_tests wavelith_tests host_tests)
+
+# The tests that exercise several threads at once (ThreadSanitizer's share).
+threaded_tests='Thread|SeveralInstances|Automation'
+
 "$root/scripts/install-deps.sh"
 
-build="$root/build/test"
-configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=ON -DWAVELITH_BUILD_BENCHMARKS=ON
-cmake --build "$build" -j "$jobs"
+for stage in $stages; do
+    echo
+    echo "=== $stage"
+    case "$stage" in
+        release)
+            build="$root/build/test"
+            configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=ON -DWAVELITH_BUILD_BENCHMARKS=ON
+            cmake --build "$build" -j "$jobs"
+            "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs"
+            ;;
+        asan)
+            build="$root/build/test-asan"
+            configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+                -DWAVELITH_SANITIZE=address -DWAVELITH_BUILD_BENCHMARKS=OFF
+            cmake --build "$build" -j "$jobs" --target "${test_targets[@]}"
+            (source "$root/scripts/sanitizer-options.sh"
+             WAVELITH_STRESS_SECONDS=1 "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs")
+            ;;
+        tsan)
+            build="$root/build/test-tsan"
+            configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+                -DWAVELITH_SANITIZE=thread -DWAVELITH_BUILD_BENCHMARKS=OFF
+            cmake --build "$build" -j "$jobs" --target wavelith_tests host_tests
+            (source "$root/scripts/sanitizer-options.sh"
+             WAVELITH_STRESS_SECONDS=1 "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$threaded_tests")
+            ;;
+        fuzz)
+            build="$root/build/test-fuzz"
+            configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+                -DWAVELITH_SANITIZE=fuzzer -DWAVELITH_BUILD_BENCHMARKS=OFF
+            cmake --build "$build" -j "$jobs" --target fuzz_state fuzz_state_xml fuzz_command_line fuzz_audio_input
+            ctest --test-dir "$build" --output-on-failure -j "$jobs" -L fuzz
+            ;;
+        *)
+            echo "test.sh: unknown stage $stage (release, asan, tsan, fuzz)" >&2
+            exit 2
+            ;;
+    esac
+done
 
-"$root/scripts/with-display.sh" ctest --test-dir "$build" --output-on-failure -j "$jobs"
+echo
+echo "All stages passed: $stages"

@@ -1,6 +1,7 @@
 #include "parameters/SplineParameters.h"
 
 #include "parameters/ParameterLayoutHelpers.h"
+#include "dsp/SplineShaper.h"
 
 using wavelith::addFloatParameter;
 
@@ -49,4 +50,71 @@ SplineParameters::SplineParameters (const juce::String& prefix,
         knot.previousEnabled = false;
         knotParameters.push_back (knot);
     }
+}
+
+int SplineParameters::updateTargets (SplineShaper& shaper) noexcept
+{
+    constexpr auto numSlots = SplineShaper::numKnotSlots;
+    int slot = 0;
+
+    // Fixed knots come first and are written to the current knots too, so they never glide.
+    for (const auto& fixed : fixedKnots)
+    {
+        if (slot == numSlots)
+            break;
+
+        const SplineKnot knot { Double2 ((double) fixed.x), Double2 ((double) fixed.y),
+                                Double2 ((double) fixed.tangent), Double2 ((double) fixed.smoothness) };
+        shaper.targets[(size_t) slot] = knot;
+        shaper.knots[(size_t) slot] = knot;
+        ++slot;
+    }
+
+    // Each switch is read once, so the slot layout written here and the change test below agree
+    // even when the host flips a switch in between.
+    std::array<bool, numKnots> isEnabled {};
+    std::array<bool, numKnots> isLinked {};
+    const auto numSets = std::min (knotParameters.size(), (size_t) numKnots);
+
+    for (size_t i = 0; i < numSets; ++i)
+    {
+        const auto& knot = knotParameters[i];
+        isEnabled[i] = knot.enabled.getValue();
+        isLinked[i] = knot.linked.getValue();
+
+        if (! isEnabled[i] || slot == numSlots)
+            continue;
+
+        const auto& lane0 = knot.channels[0];
+        const auto& lane1 = knot.channels[isLinked[i] ? 0 : 1];
+        const auto both = [] (juce::AudioParameterFloat* a, juce::AudioParameterFloat* b) noexcept
+        {
+            return Double2 ((double) a->get(), (double) b->get());
+        };
+
+        shaper.targets[(size_t) slot] = { both (lane0.x, lane1.x), both (lane0.y, lane1.y),
+                                          both (lane0.tangent, lane1.tangent),
+                                          both (lane0.smoothness, lane1.smoothness) };
+        ++slot;
+    }
+
+    // A knot that appeared, vanished or changed its source lane moves other knots to other slots
+    // or lanes; gliding between unrelated knots would sweep the curve through random shapes, so
+    // the curve jumps instead. Only the first changed knot is taken up per call; any later one
+    // still differs from its remembered switches and snaps again next time.
+    for (size_t i = 0; i < numSets; ++i)
+    {
+        auto& knot = knotParameters[i];
+        const auto changed = isEnabled[i] != knot.previousEnabled || isLinked[i] != knot.previousLinked;
+        knot.previousEnabled = isEnabled[i];
+        knot.previousLinked = isLinked[i];
+
+        if (changed)
+        {
+            shaper.snapToTargets();
+            break;
+        }
+    }
+
+    return slot;
 }

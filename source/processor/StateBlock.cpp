@@ -6,23 +6,42 @@ namespace
 {
 constexpr juce::uint32 xmlMagic = 0x21324356; // "VC2!", the framework's XML envelope
 
-// A conservative nesting count: tags are counted from '<' followed by a name character, closed
-// by "</" or "/>". Comments, CDATA and processing instructions can only make it count deeper,
-// which refuses a strange document rather than letting a deep one through.
-bool isNestingShallow (const char* text, size_t length)
+// What the framework's recursive XML parser cannot be trusted with, checked before it sees the
+// text:
+// - Nesting deeper than maxStateNesting exhausts the stack. Tags are counted from '<' followed by
+//   a name character and closed by "</" or "/>"; comments and CDATA can only make the count
+//   deeper, which refuses a strange document rather than letting a deep one through.
+// - A processing instruction ("<?...?>") anywhere but at the start: followed by text inside an
+//   element it sends the parser into an endless loop. Our states have only the XML declaration.
+bool isSafeToParse (const char* text, size_t length)
 {
+    size_t start = 0;
+
+    while (start < length && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) text[start]))
+        ++start;
+
+    const auto hasDeclaration = start + 1 < length && text[start] == '<' && text[start + 1] == '?';
     int depth = 0;
 
-    for (size_t i = 0; i + 1 < length; ++i)
+    for (size_t i = start; i + 1 < length; ++i)
     {
         if (text[i] == '<')
         {
             const auto next = text[i + 1];
 
-            if (next == '/')
+            if (next == '?')
+            {
+                if (i != start || ! hasDeclaration)
+                    return false;
+            }
+            else if (next == '/')
+            {
                 --depth;
-            else if (next != '?' && next != '!' && ++depth > maxStateNesting)
+            }
+            else if (next != '!' && ++depth > maxStateNesting)
+            {
                 return false;
+            }
         }
         else if (text[i] == '/' && text[i + 1] == '>')
         {
@@ -59,9 +78,42 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     if (! juce::CharPointer_UTF8::isValidString (text.get(), (int) textLength))
         return {};
 
-    if (! isNestingShallow (text.get(), textLength))
+    if (! isSafeToParse (text.get(), textLength))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text.get(), (int) textLength));
+}
+
+void sanitiseLoadedState (juce::ValueTree& state)
+{
+    static const juce::Identifier parameterType { "PARAM" }, valueProperty { "value" };
+
+    if (state.getNumProperties() > 1)
+    {
+        juce::NamedValueSet firstOfEach;
+
+        for (int i = 0; i < state.getNumProperties(); ++i)
+        {
+            const auto name = state.getPropertyName (i);
+
+            if (! firstOfEach.contains (name))
+                firstOfEach.set (name, state.getProperty (name));
+        }
+
+        if (firstOfEach.size() != state.getNumProperties())
+        {
+            state.removeAllProperties (nullptr);
+
+            for (const auto& property : firstOfEach)
+                state.setProperty (property.name, property.value, nullptr);
+        }
+    }
+
+    if (state.hasType (parameterType) && state.hasProperty (valueProperty)
+        && std::isnan ((double) state.getProperty (valueProperty)))
+        state.removeProperty (valueProperty, nullptr);
+
+    for (auto child : state)
+        sanitiseLoadedState (child);
 }
 } // namespace wavelith

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace wavelith
 {
@@ -12,13 +12,28 @@ namespace wavelith
     The envelope is accepted when the block is longer than 8 bytes, starts with the magic number
     and gives a positive length; min (length, size - 8) bytes of text are then parsed. Unlike the
     framework's reader it never looks past the given size (the framework's UTF-8 decoding reads
-    the bytes after a truncated multi-byte sequence), refuses text that is not valid UTF-8 and
-    refuses elements nested deeper than any saved state can be, which would otherwise exhaust the
-    stack of the recursive XML parser.
+    the bytes after a truncated multi-byte sequence), refuses text that is not valid UTF-8, and
+    refuses what the framework's XML parser mishandles and no saved state contains: elements
+    nested deeper than maxStateNesting (the recursive parser would exhaust the stack) and
+    processing instructions after the XML declaration (one followed by text inside an element
+    makes the parser loop forever).
 
     @returns the parsed element, or null when the block is not a well-formed state envelope
 */
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+
+/** Makes a loaded tree one the framework handles consistently, before it replaces the state:
+
+    - A repeated attribute (`value="1" value="2"`) becomes one property holding the first value,
+      the one the framework reads; the framework would otherwise keep both, write the current
+      value into the first only, and so save a state that loads back differently.
+    - A "PARAM" child's "value" that reads as not-a-number ("nan") is removed, so that the
+      parameter takes its default: the framework would store the NaN in the parameter and hand
+      it to the audio path.
+
+    Every other value is left to the framework, which clamps it to the parameter's range.
+*/
+void sanitiseLoadedState (juce::ValueTree& state);
 
 /** The deepest element nesting parseStateBlock accepts; our own states nest two levels deep. */
 constexpr int maxStateNesting = 64;

@@ -1,18 +1,109 @@
 #include "processor/WavelithAudioProcessor.h"
 
+#include "editor/WavelithAudioProcessorEditor.h"
 #include "processor/StateBlock.h"
+
+#include "dsp/GainRamp.h"
+#include "dsp/MidSide.h"
+#include "dsp/SmoothingCoefficients.h"
+
+#include <cmath>
+
+polyrate::OversamplingSettings WavelithAudioProcessor::makeOversamplingSettings()
+{
+    polyrate::OversamplingSettings settings;
+    settings.maxOrder = 5;
+    settings.downChannelCount = 2;
+    settings.upChannelCount = 2;
+    settings.maxBlockLength = 128;
+    settings.upOutputLayout = polyrate::SampleLayout::interleaved;
+    settings.upInputLayout = polyrate::SampleLayout::plain;
+    settings.downOutputLayout = polyrate::SampleLayout::interleaved;
+    settings.downInputLayout = polyrate::SampleLayout::interleaved;
+    settings.order = 1;
+    settings.linearPhase = false;
+    settings.firBlockLength = 1024;
+    settings.firTransitionPercent = 4.0;
+    return settings;
+}
+
+namespace
+{
+// ln (10) / 20: dB to a linear factor as exp (dB * this).
+constexpr double decibelsToGainFactor = 0.11512925464970229;
+
+double decibelsToGain (float decibels) noexcept
+{
+    return std::exp (decibelsToGainFactor * (double) decibels);
+}
+
+// A NaN or infinity from the host would stay in the filter histories and the smoothing states
+// for good; it is treated as silence instead.
+void silenceNonFinite (double* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0;
+}
+} // namespace
 
 WavelithAudioProcessor::WavelithAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this)
+      parameters (*this),
+      shaper (SplineShaper::create()),
+      meterState (std::make_unique<MeterState>()),
+      oversamplingSettings (makeOversamplingSettings()),
+      wetOversampling (oversamplingSettings),
+      dryOversampling (oversamplingSettings),
+      oversamplingAttachments (parameters.oversampling, *parameters.valueTreeState, this, &oversamplingSettings,
+                               &oversamplingMutex, { &wetOversampling, &dryOversampling })
 {
+    // The look is designed at 125 % of the size the editor shows it at.
+    lookAndFeel.fontSize *= 0.8f;
+    lookAndFeel.textBoxFontSize *= 0.8f;
+    lookAndFeel.rotaryInset *= 0.8f;
+
     for (auto& value : gainMeterDb)
         value.store (0.0f);
+
+    juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+
+    bypassDelay.setMaximumDelay (getMaximumLatency());
+
+    // A fresh instance runs at the oversampling its parameters show and reports that latency,
+    // also when a host restores a state right after construction.
+    oversamplingAttachments.configureFromParameters();
 }
 
-WavelithAudioProcessor::~WavelithAudioProcessor() = default;
+WavelithAudioProcessor::~WavelithAudioProcessor()
+{
+    // The framework keeps the default only as a weak reference; hand it back rather than
+    // leave it dangling (every other component would fall back to the stock look unannounced).
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (&desktop.getDefaultLookAndFeel() == &lookAndFeel)
+        desktop.setDefaultLookAndFeel (nullptr);
+}
+
+int WavelithAudioProcessor::getMaximumLatency()
+{
+    // The engine measured every order's latency when it was built; read them off before the
+    // parameters configure it (switching its path here clears nothing that has been heard).
+    wetOversampling.setLinearPhase (true);
+    std::uint32_t maximum = 0;
+
+    for (std::uint32_t order = 1; order <= oversamplingSettings.maxOrder; ++order)
+    {
+        wetOversampling.setOrder (order);
+        maximum = std::max (maximum, wetOversampling.latencySamples());
+    }
+
+    wetOversampling.setLinearPhase (oversamplingSettings.linearPhase);
+    wetOversampling.setOrder (oversamplingSettings.order);
+    return (int) maximum;
+}
 
 //==============================================================================
 const juce::String WavelithAudioProcessor::getName() const
@@ -22,7 +113,21 @@ const juce::String WavelithAudioProcessor::getName() const
 
 void WavelithAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
 {
-    conversionBuffer = juce::AudioBuffer<double> (2, maximumExpectedSamplesPerBlock);
+    // Some hosts announce no block length at all; the engines need at least one frame.
+    const auto blockLength = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    conversionBuffer = juce::AudioBuffer<double> (2, blockLength);
+    dryBuffer.setNumSamples ((std::uint32_t) blockLength);
+
+    {
+        const std::lock_guard<std::recursive_mutex> guard (oversamplingMutex);
+        oversamplingSettings.maxBlockLength = (std::uint32_t) blockLength;
+
+        for (auto* engine : { &wetOversampling, &dryOversampling })
+            if (engine->getSettings().maxBlockLength != (std::uint32_t) blockLength)
+                engine->setMaxBlockLength ((std::uint32_t) blockLength);
+    }
+
     reset();
 }
 
@@ -31,8 +136,101 @@ void WavelithAudioProcessor::releaseResources()
     conversionBuffer = juce::AudioBuffer<double>();
 }
 
-void WavelithAudioProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&)
+void WavelithAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    // Hosts send empty blocks to deliver parameter changes; the engines need at least one frame.
+    if (numSamples <= 0)
+        return;
+
+    const auto n = (std::uint32_t) numSamples;
+    auto* ch0 = buffer.getWritePointer (0);
+    auto* ch1 = buffer.getWritePointer (1);
+
+    silenceNonFinite (ch0, numSamples);
+    silenceNonFinite (ch1, numSamples);
+    bypassDelay.write (buffer.getArrayOfReadPointers(), 2, numSamples);
+
+    //==============================================================================
+    // Every parameter is read once, before any audio is touched.
+    const auto midSide = parameters.midSide->get();
+    const auto numActiveKnots = parameters.spline->updateTargets (*shaper);
+
+    const auto sampleRate = getSampleRate();
+    const auto smoothingTime = 0.001 * (double) parameters.smoothingTime->get();
+    const auto alpha = gainAlpha (sampleRate, smoothingTime);
+    const auto knotCoefficient = knotAlpha (sampleRate, smoothingTime, (int) wetOversampling.getSettings().order);
+    shaper->smoothingCoefficient = Double2 (knotCoefficient, knotCoefficient);
+
+    double wetTargets[2], inputGainTargets[2], outputGainTargets[2], symmetry[2];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        wetTargets[c] = 0.01 * (double) parameters.wet.getChannel (c)->get();
+        inputGainTargets[c] = decibelsToGain (parameters.inputGain.getChannel (c)->get());
+        outputGainTargets[c] = decibelsToGain (parameters.outputGain.getChannel (c)->get());
+        symmetry[c] = parameters.symmetry.getChannel (c).getParameter()->getValue() != 0.0f ? 1.0 : 0.0;
+    }
+
+    shaper->symmetryFlags = Double2 (symmetry[0], symmetry[1]);
+    const Double2 wetTarget (wetTargets[0], wetTargets[1]);
+    const Double2 inputGainTarget (inputGainTargets[0], inputGainTargets[1]);
+    const Double2 outputGainTarget (outputGainTargets[0], outputGainTargets[1]);
+    const auto mode = classifyMix (wetTarget, wetState);
+
+    //==============================================================================
+    if (midSide)
+        encodeMidSide (ch0, ch1, n);
+
+    // The dry copy is taken after mid/side encoding and before the input gain.
+    dryBuffer.setNumSamples (n);
+    std::copy (ch0, ch0 + numSamples, dryBuffer.getChannel (0));
+    std::copy (ch1, ch1 + numSamples, dryBuffer.getChannel (1));
+
+    rampGain (ch0, ch1, n, inputGainState, inputGainTarget, alpha);
+
+    for (auto* engine : { &wetOversampling, &dryOversampling })
+        if (engine->getSettings().maxBlockLength != n)
+            engine->setMaxBlockLength (n);
+
+    const double* const wetInput[] = { ch0, ch1 };
+    const auto numUpSampled = wetOversampling.upSample (wetInput, n);
+    dryOversampling.upSample (dryBuffer.getPointers(), n);
+
+    // The linear-phase converters give nothing until their filters are filled.
+    if (numUpSampled == 0)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.clear (c, 0, numSamples);
+
+        return;
+    }
+
+    auto& upSampled = wetOversampling.upSampledOutput();
+
+    if (mode != MixMode::fullyDry && numActiveKnots >= 1)
+        shaper->processBuffer (upSampled.getPair (0), upSampled.getNumFrames(), numActiveKnots);
+
+    wetOversampling.downSample (upSampled, n);
+    dryOversampling.downSample (dryOversampling.upSampledOutput(), n);
+
+    auto& wet = wetOversampling.downSampledOutput();
+    auto& dry = dryOversampling.downSampledOutput();
+
+    mixAndMeasure (wet.getPair (0), dry.getPair (0), n, mode, alpha, meterAlpha (sampleRate),
+                   wetTarget, wetState, outputGainTarget, outputGainState, inputGainTarget, *meterState);
+
+    double* const output[] = { ch0, ch1 };
+    (mode == MixMode::fullyDry ? dry : wet).deinterleave (output, 2, n);
+
+    if (midSide)
+        decodeMidSide (ch0, ch1, n);
+
+    gainMeterDb[0].exchange ((float) meterState->gainDb[0]);
+    gainMeterDb[1].exchange ((float) meterState->gainDb[1]);
 }
 
 void WavelithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -71,13 +269,47 @@ bool WavelithAudioProcessor::isMidiEffect() const { return false; }
 
 void WavelithAudioProcessor::reset()
 {
-    for (auto& value : gainMeterDb)
-        value.store (0.0f);
+    parameters.spline->updateTargets (*shaper);
+    shaper->snapToTargets();
+    *meterState = MeterState();
+
+    double wet[2], inputGain[2], outputGain[2];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        wet[c] = 0.01 * (double) parameters.wet.getChannel (c)->get();
+        inputGain[c] = decibelsToGain (parameters.inputGain.getChannel (c)->get());
+        outputGain[c] = decibelsToGain (parameters.outputGain.getChannel (c)->get());
+        gainMeterDb[c].store (0.0f);
+    }
+
+    wetState = Double2 (wet[0], wet[1]);
+    inputGainState = Double2 (inputGain[0], inputGain[1]);
+    outputGainState = Double2 (outputGain[0], outputGain[1]);
+    bypassDelay.clear();
+}
+
+//==============================================================================
+template <typename Sample>
+void WavelithAudioProcessor::processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept
+{
+    bypassDelay.setDelay (getLatencySamples());
+    bypassDelay.process (buffer.getArrayOfWritePointers(), juce::jmin (2, buffer.getNumChannels()), buffer.getNumSamples());
+}
+
+void WavelithAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    processBypassed (buffer);
+}
+
+void WavelithAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBypassed (buffer);
 }
 
 juce::AudioProcessorEditor* WavelithAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WavelithAudioProcessorEditor (*this);
 }
 
 bool WavelithAudioProcessor::hasEditor() const { return true; }
@@ -102,8 +334,12 @@ void WavelithAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const auto xml = wavelith::parseStateBlock (data, sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (parameters.valueTreeState->state.getType()))
-        parameters.valueTreeState->replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->hasTagName (parameters.valueTreeState->state.getType()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    wavelith::sanitiseLoadedState (state);
+    parameters.valueTreeState->replaceState (state);
 }
 
 //==============================================================================

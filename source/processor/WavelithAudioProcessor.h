@@ -1,8 +1,18 @@
 #pragma once
 
+#include "dsp/Double2.h"
+#include "dsp/LatencyDelayLine.h"
+#include "dsp/MixAndMeasure.h"
+#include "dsp/SplineShaper.h"
+#include "editor/SimpleLookAndFeel.h"
+#include "parameters/OversamplingAttachments.h"
 #include "parameters/Parameters.h"
+#include "polyrate/ChannelBuffer.h"
+#include "polyrate/Oversampling.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 //==============================================================================
 /**
@@ -28,6 +38,13 @@ public:
 
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midiMessages) override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+
+    /** Bypassed audio comes out delayed by the reported latency, so that a host that
+        compensates the latency keeps a bypassed track in time (the framework's default passes
+        it through undelayed).
+    */
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     bool supportsDoublePrecisionProcessing() const override;
 
     double getTailLengthSeconds() const override;
@@ -55,15 +72,44 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
+    /** The oversampling settings both engines are built from. */
+    static polyrate::OversamplingSettings makeOversamplingSettings();
+
+    /** The engine of the shaped signal, for inspection (its order, path and latency). */
+    const polyrate::TOversampling<double>& getWetOversampling() const noexcept { return wetOversampling; }
+
+    //==============================================================================
     // Members in construction order; the editor reads the parameters and the meter values.
 
     /** The host parameters, the spline parameters and the value tree state. */
     Parameters parameters;
 
 private:
+    template <typename Sample>
+    void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
+
+    int getMaximumLatency();
+
+    std::unique_ptr<SplineShaper> shaper;
+    Double2 inputGainState { 1.0, 1.0 };
+    Double2 outputGainState { 1.0, 1.0 };
+    Double2 wetState { 1.0, 1.0 };
+    polyrate::ChannelBuffer dryBuffer { 2, 256 };
+    std::unique_ptr<MeterState> meterState;
     juce::AudioBuffer<double> conversionBuffer;
+    polyrate::OversamplingSettings oversamplingSettings;
+    polyrate::TOversampling<double> wetOversampling;
+    polyrate::TOversampling<double> dryOversampling;
+    std::recursive_mutex oversamplingMutex;
+    OversamplingAttachments<std::recursive_mutex> oversamplingAttachments;
+    LatencyDelayLine bypassDelay;
 
 public:
+    /** The editor's look; the framework's default look-and-feel while this instance is the
+        last one constructed, and set on each of this instance's editors.
+    */
+    SimpleLookAndFeel lookAndFeel;
+
     /** Per channel, how many dB the shaping adds (positive) or removes; written by the audio
         thread once per block, read by the editor's gain meter.
     */

@@ -1,0 +1,140 @@
+// The editor's drawing cost, rendered with the framework's software renderer as on Linux.
+//
+// The curve view, the knot panel and the gain meter repaint from their 20 Hz timers whether or
+// not anything changed; the curve view re-evaluates its curves only after a parameter, zoom or
+// pan change. "core_at_20Hz" is the fraction of one core that 20 such paints a second take.
+// Peer in the same run: the framework's generic editor for the same processor, the editor a
+// plug-in without one of its own would show.
+//
+//     editor_paint_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include "editor/WavelithAudioProcessorEditor.h"
+#include "processor/WavelithAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+benchmark::Counter coreAt20Hz()
+{
+    // The counter is 1/20 s of work per iteration, inverted: the seconds per iteration times 20.
+    return benchmark::Counter (1.0 / 20.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void paintLoop (benchmark::State& state, juce::Component& component, std::function<void()> beforeEachPaint = {})
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        if (beforeEachPaint)
+            beforeEachPaint();
+
+        juce::Graphics g (image);
+        component.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (0, 0));
+    }
+
+    state.counters["core_at_20Hz"] = coreAt20Hz();
+}
+
+struct OpenEditor
+{
+    OpenEditor() : editor (processor) {}
+
+    WavelithAudioProcessor processor;
+    WavelithAudioProcessorEditor editor;
+};
+
+//==============================================================================
+void curveView (benchmark::State& state)
+{
+    OpenEditor open;
+    auto& view = open.editor.getContent().splineEditor;
+    const auto reevaluate = state.range (0) != 0;
+
+    // The knots show while the mouse is over the view or the knot panel; draw them as then.
+    if (state.range (1) != 0)
+        view.setKnotPanelArea ({ -100000, -100000, 200000, 200000 });
+
+    paintLoop (state, view, [&] { if (reevaluate) view.markForUpdate(); });
+}
+
+void knotPanel (benchmark::State& state)
+{
+    OpenEditor open;
+    paintLoop (state, open.editor.getContent().knotEditor);
+}
+
+void gainMeter (benchmark::State& state)
+{
+    OpenEditor open;
+    open.processor.gainMeterDb[0] = 6.5f;
+    open.processor.gainMeterDb[1] = -12.0f;
+    paintLoop (state, open.editor.getContent().gainMeter);
+}
+
+void wholeEditor (benchmark::State& state)
+{
+    OpenEditor open;
+    const auto width = (int) state.range (0);
+    open.editor.setSize (width, width * 808 / 660);
+    paintLoop (state, open.editor);
+}
+
+// What the three 20 Hz timers cost in the window: each marks its own area, and the window
+// paints it with everything beneath (the background picture, the panels) and above.
+void timerRepaints (benchmark::State& state)
+{
+    OpenEditor open;
+    const auto width = (int) state.range (0);
+    open.editor.setSize (width, width * 808 / 660);
+
+    auto& content = open.editor.getContent();
+    juce::Image image (juce::Image::ARGB, open.editor.getWidth(), open.editor.getHeight(), true);
+    juce::RectangleList<int> areas;
+
+    for (auto* panel : std::initializer_list<juce::Component*> { &content.splineEditor, &content.knotEditor, &content.gainMeter })
+        areas.add (open.editor.getLocalArea (panel, panel->getLocalBounds()));
+
+    for (auto _ : state)
+    {
+        for (const auto& area : areas)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (area);
+            open.editor.paintEntireComponent (g, true);
+        }
+
+        benchmark::DoNotOptimize (image.getPixelAt (0, 0));
+    }
+
+    state.counters["core_at_20Hz"] = coreAt20Hz();
+}
+
+void genericEditor (benchmark::State& state)
+{
+    WavelithAudioProcessor processor;
+    juce::GenericAudioProcessorEditor editor (processor);
+    editor.setSize (495, 606);
+    paintLoop (state, editor);
+}
+
+BENCHMARK (curveView)->ArgNames ({ "reevaluate", "knots" })->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (knotPanel)->Unit (benchmark::kMicrosecond);
+BENCHMARK (gainMeter)->Unit (benchmark::kMicrosecond);
+BENCHMARK (wholeEditor)->ArgName ("width")->Arg (495)->Arg (990)->Unit (benchmark::kMicrosecond);
+BENCHMARK (timerRepaints)->ArgName ("width")->Arg (495)->Arg (990)->Unit (benchmark::kMicrosecond);
+BENCHMARK (genericEditor)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The editor needs the framework's GUI side, with this thread as the message thread.
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "dsp/Double2.h"
+
+#include <cstdint>
+
+/** Scales two channels in place by a gain that glides toward its target: per sample and channel
+    the state takes one one-pole step first and then multiplies the sample, so the first sample of
+    a block already uses one step of the ramp.
+
+    Both channels run through one two-lane step, which gives each channel exactly what a ramp over
+    that channel alone would give.
+
+    @param channel0, channel1   numSamples samples each; two different arrays (nothing happens
+                                when either is null)
+    @param state                per lane the current gain, advanced by numSamples steps
+    @param target               per lane the gain to glide toward
+    @param alpha                the one-pole coefficient (gainAlpha); 0 jumps at once
+*/
+void rampGain (double* channel0, double* channel1, std::uint32_t numSamples,
+               Double2& state, Double2 target, double alpha) noexcept;

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "dsp/SplineKnot.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+//==============================================================================
+/**
+    The waveshaper: maps every oversampled frame through the user's transfer curve, both channels
+    at once, while gliding the curve's knots toward the values the parameters ask for.
+
+    The curve runs through the first n knot slots (n = the number of active knots, in no
+    particular x order): between two neighbouring knots it blends the straight segment with the
+    cubic that has the knots' tangents, weighted by the knots' smoothness; beyond the outermost
+    knots it follows their tangent lines. A symmetric lane evaluates the curve at |x| and gives
+    the result the sign of x, so that f(-x) = -f(x).
+
+    The processor owns one shaper on the heap (it is 64-byte aligned: use create() or plain new).
+    Per block it loads `targets` (through SplineParameters::updateTargets), writes
+    `symmetryFlags` and `smoothingCoefficient`, and runs processBuffer() on the up-sampled frames.
+    The editor draws the curve with evaluate(), which runs the evaluation of the audio path.
+
+    Nothing here allocates, locks or throws.
+*/
+class alignas (64) SplineShaper
+{
+public:
+    /** The number of knot slots: one per knot parameter set. */
+    static constexpr int numKnotSlots = 15;
+
+    /** All current knots and the symmetry flags zero, targets and coefficient zero as well. */
+    SplineShaper() noexcept = default;
+
+    /** A new shaper on 64-byte-aligned heap storage. Throws std::bad_alloc when out of memory. */
+    static std::unique_ptr<SplineShaper> create();
+
+    //==============================================================================
+    /** Copies all target slots over the current slots, ending any glide at once. */
+    void snapToTargets() noexcept;
+
+    /** Moves the first numActiveKnots current slots one smoothing step toward their targets, then
+        returns the curve of those slots at x.
+
+        @param x                the input frame, lane 0 = channel 0
+        @param numActiveKnots   n, the count returned by updateTargets; values above numKnotSlots
+                                count as numKnotSlots, and with n < 1 the frame is returned as it
+                                is and no knot moves (the processor does not shape then anyway)
+    */
+    Double2 processFrame (Double2 x, int numActiveKnots) noexcept;
+
+    /** Replaces every frame of an interleaved two-channel buffer (frame k = channel 0, channel 1
+        at interleaved[2k], interleaved[2k + 1]), in order, by processFrame of it.
+
+        The frame loop runs on a copy of the knots on the stack, two frames at a time (in a kernel
+        compiled for AVX2 where the processor has it), and writes the first numActiveKnots current
+        slots back at the end; the result is that of calling processFrame on every frame, bit for
+        bit.
+    */
+    void processBuffer (double* interleaved, std::uint32_t numFrames, int numActiveKnots) noexcept;
+
+    /** The curve through the first numKnots of the given knots at x, per lane, without smoothing.
+
+        The transfer curve has one evaluation in the code base: processFrame and processBuffer run
+        it on the smoothed knots, the editor through this function on the parameter values.
+
+        @param knots            numKnots records, in any x order; ties in x go to the lowest index
+        @param numKnots         any count; with none (or a negative count) x is returned unchanged
+        @param x                the input, lane 0 = channel 0
+        @param symmetryFlags    per lane, anything but 0.0 makes the lane odd-symmetric
+    */
+    static Double2 evaluate (const SplineKnot* knots, int numKnots, Double2 x, Double2 symmetryFlags) noexcept;
+
+    //==============================================================================
+    /** Per lane 1.0 while the channel's "Symmetry" switch is on, 0.0 while it is off. */
+    Double2 symmetryFlags;
+
+    /** The knots the curve is evaluated with; they glide toward `targets`. */
+    std::array<SplineKnot, numKnotSlots> knots {};
+
+    /** The one-pole coefficient of the knot glide per processed frame, the same in both lanes;
+        0 makes the knots jump to their targets.
+    */
+    Double2 smoothingCoefficient;
+
+    /** The knot values the parameters ask for, written by SplineParameters::updateTargets. */
+    std::array<SplineKnot, numKnotSlots> targets {};
+};

@@ -1,0 +1,64 @@
+#include "editor/ChannelLabels.h"
+
+ChannelLabels::ChannelLabels (juce::AudioProcessorValueTreeState& state, const juce::String& midSideID, bool withLinkLabel)
+    : labels { { juce::Label ({}, "Left"), juce::Label ({}, "Right") } },
+      linkLabel (withLinkLabel ? std::make_unique<juce::Label> (juce::String(), "Link") : nullptr),
+      parameterID (midSideID),
+      valueTreeState (state)
+{
+    // The first delivery runs before the follower is stored; it is applied right after.
+    midSideFollower = std::make_unique<BoolAttachment> (valueTreeState, parameterID, [this]
+                                                        {
+                                                            if (midSideFollower != nullptr)
+                                                                showMidSide (midSideFollower->value);
+                                                        });
+    showMidSide (midSideFollower->value);
+
+    for (auto* label : { &labels[0], &labels[1], linkLabel.get() })
+    {
+        if (label != nullptr)
+        {
+            addAndMakeVisible (*label);
+            label->setJustificationType (juce::Justification::centred);
+        }
+    }
+}
+
+ChannelLabels::~ChannelLabels()
+{
+    midSideFollower.reset();
+}
+
+void ChannelLabels::showMidSide (bool isMidSide)
+{
+    labels[0].setText (isMidSide ? "Mid" : "Left", juce::dontSendNotification);
+    labels[1].setText (isMidSide ? "Side" : "Right", juce::dontSendNotification);
+}
+
+void ChannelLabels::setPanelStyle (const PanelStyle& newStyle)
+{
+    style = newStyle;
+    repaint();
+}
+
+void ChannelLabels::paint (juce::Graphics& g)
+{
+    style.paint (g, getWidth(), getHeight(), linkLabel != nullptr);
+}
+
+void ChannelLabels::resized()
+{
+    const auto height = (float) getHeight();
+    const auto rowHeight = linkLabel != nullptr ? (height - 9.0f) * 0.25f : (height - 6.0f) / 3.0f;
+    const auto step = rowHeight + 3.0f;
+    auto y = step;
+
+    for (auto* label : { &labels[0], &labels[1], linkLabel.get() })
+    {
+        if (label != nullptr)
+        {
+            label->setBounds (0, (int) y, getWidth(), (int) rowHeight);
+            y += step;
+        }
+    }
+}

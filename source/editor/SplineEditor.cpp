@@ -1,0 +1,633 @@
+#include "editor/SplineEditor.h"
+
+#include "JuceCompat.h"
+#include "dsp/SplineShaper.h"
+#include "editor/SplineKnotEditor.h"
+
+#include <cmath>
+
+namespace
+{
+// Room for every parameter knot plus the fixed knots this program could have.
+constexpr size_t curveKnotCapacity = 17;
+
+// Pixels per unit of drag for the tangent (upwards raises the right handle's slope) and the
+// smoothness (rightwards raises it).
+constexpr float tangentPerPixel = 0.030625f;
+constexpr float smoothnessPerPixel = 0.005f;
+
+juce::NormalisableRange<float> smoothnessRange()
+{
+    return { 0.0f, 1.0f, 0.01f, 1.0f };
+}
+
+juce::Colour dimmed (juce::Colour colour)
+{
+    return juce::Colour ((juce::uint8) (colour.getRed() * 2 / 3),
+                         (juce::uint8) (colour.getGreen() * 2 / 3),
+                         (juce::uint8) (colour.getBlue() * 2 / 3),
+                         (juce::uint8) 128);
+}
+
+// The handles of a knot at pixel k with tangent t: both tangent handles lie handleLength away
+// along the slope, the smoothness handle as far away at right angles below it.
+struct Handles
+{
+    juce::Point<float> left, right, smoothness;
+};
+
+Handles getHandles (juce::Point<float> knot, float tangent, float handleLength)
+{
+    const auto s = handleLength / std::sqrt (tangent * tangent + 1.0f);
+    return { { knot.x - s, knot.y + tangent * s },
+             { knot.x + s, knot.y - tangent * s },
+             { knot.x + tangent * s, knot.y + s } };
+}
+} // namespace
+
+//==============================================================================
+SplineEditor::SplineEditor (SplineParameters& splineParametersToUse,
+                            juce::AudioProcessorValueTreeState& state,
+                            LinkableParameter<WrappedBoolParameter>* symmetryToUse)
+    : font (wavelith::compat::makeFont (12.0f)),
+      splineParameters (splineParametersToUse),
+      rangeX (splineParametersToUse.rangeX),
+      rangeY (splineParametersToUse.rangeY),
+      rangeTangent (splineParametersToUse.rangeTangent),
+      symmetry (symmetryToUse)
+{
+    const auto update = [this] { markForUpdate(); };
+
+    attachments.knots.resize (splineParameters.knotParameters.size());
+
+    for (size_t k = 0; k < splineParameters.knotParameters.size(); ++k)
+    {
+        const auto& knot = splineParameters.knotParameters[k];
+        auto& mirror = attachments.knots[k];
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const auto& values = knot.channels[c];
+            auto& channel = mirror.channels[c];
+            channel.x = std::make_unique<FloatAttachment> (state, values.x->paramID, update, rangeX);
+            channel.y = std::make_unique<FloatAttachment> (state, values.y->paramID, update, rangeY);
+            channel.tangent = std::make_unique<FloatAttachment> (state, values.tangent->paramID, update, rangeTangent);
+            channel.smoothness = std::make_unique<FloatAttachment> (state, values.smoothness->paramID, update, smoothnessRange());
+        }
+
+        mirror.enabled = std::make_unique<BoolAttachment> (state, knot.enabled.getParameter()->paramID, update);
+        mirror.linked = std::make_unique<BoolAttachment> (state, knot.linked.getParameter()->paramID, update);
+    }
+
+    if (symmetry != nullptr)
+    {
+        const WrappedBoolParameter* switches[] = { &symmetry->isLinked, &symmetry->channels[0], &symmetry->channels[1] };
+
+        for (size_t i = 0; i < 3; ++i)
+            if (auto* parameter = switches[i]->getParameter())
+                attachments.symmetrySwitches[i] = std::make_unique<BoolAttachment> (state, parameter->paramID, update);
+    }
+
+    // Allocated once; refilled in place at every paint.
+    curveKnots.knots.resize (curveKnotCapacity);
+
+    setSize (400, 400);
+    knotPanelArea = getLocalBounds();
+    startTimer (50);
+}
+
+SplineEditor::~SplineEditor()
+{
+    stopTimer();
+}
+
+void SplineEditor::setKnotEditor (SplineKnotEditor& editor)
+{
+    knotEditor = &editor;
+    editor.setSplineEditor (this);
+    editor.selectKnot (7, true);
+}
+
+void SplineEditor::markForUpdate()
+{
+    needsUpdate = true;
+    repaint();
+}
+
+void SplineEditor::setSelectedKnot (int index)
+{
+    selectedKnot = index;
+    repaint();
+}
+
+void SplineEditor::timerCallback()
+{
+    repaint();
+}
+
+//==============================================================================
+KnotAttachments::Channel& SplineEditor::knotValues (int knotIndex, int channel)
+{
+    return attachments.knots[(size_t) knotIndex].channels[(size_t) channel];
+}
+
+const KnotAttachments::Channel& SplineEditor::knotValues (int knotIndex, int channel) const
+{
+    return attachments.knots[(size_t) knotIndex].channels[(size_t) channel];
+}
+
+bool SplineEditor::isKnotEnabled (int knotIndex) const
+{
+    return attachments.knots[(size_t) knotIndex].enabled->value;
+}
+
+bool SplineEditor::isKnotLinked (int knotIndex) const
+{
+    return attachments.knots[(size_t) knotIndex].linked->value;
+}
+
+//==============================================================================
+float SplineEditor::xToPixel (float x) const
+{
+    return (float) getWidth() * zoom.x * rangeX.convertTo0to1 (rangeX.snapToLegalValue (x)) - pan.x;
+}
+
+float SplineEditor::yToPixel (float y) const
+{
+    const auto height = (float) getHeight();
+    return height - (height * zoom.y * rangeY.convertTo0to1 (rangeY.snapToLegalValue (y)) - pan.y);
+}
+
+float SplineEditor::pixelToX (float pixel) const
+{
+    const auto span = (float) getWidth() * zoom.x;
+
+    if (span <= 0.0f)
+        return rangeX.start;
+
+    return rangeX.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, (pixel + pan.x) / span));
+}
+
+float SplineEditor::pixelToY (float pixel) const
+{
+    const auto height = (float) getHeight();
+    const auto span = height * zoom.y;
+
+    if (span <= 0.0f)
+        return rangeY.start;
+
+    return rangeY.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, (height - pixel + pan.y) / span));
+}
+
+juce::Point<float> SplineEditor::getKnotPosition (int knotIndex, int channel) const
+{
+    const auto& values = knotValues (knotIndex, channel);
+    return { xToPixel (values.x->value), yToPixel (values.y->value) };
+}
+
+//==============================================================================
+void SplineEditor::setZoom (juce::Point<float> centre, juce::Point<float> newZoom)
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+
+    // Keep the value under the centre where it is.
+    const auto panX = (centre.x + pan.x) * (newZoom.x / zoom.x) - centre.x;
+    const auto panY = (height - centre.y + pan.y) * (newZoom.y / zoom.y) - height + centre.y;
+
+    zoom = newZoom;
+    pan = { juce::jlimit (0.0f, width * (zoom.x - 1.0f), panX),
+            juce::jlimit (0.0f, height * (zoom.y - 1.0f), panY) };
+    updateSampling();
+}
+
+void SplineEditor::updateSampling()
+{
+    const auto width = (size_t) juce::jmax (0, getWidth());
+
+    sampleXs.resize (width);
+    for (auto& ys : sampleYs)
+        ys.resize (width);
+
+    for (size_t i = 0; i < width; ++i)
+        sampleXs[i] = (double) pixelToX ((float) i);
+
+    needsUpdate = true;
+}
+
+void SplineEditor::resized()
+{
+    setZoom ({ (float) getWidth() / 2.0f, (float) getHeight() / 2.0f }, { 1.0f, 1.0f });
+}
+
+//==============================================================================
+SplineEditor::NearestKnot SplineEditor::findNearestKnot (const juce::MouseEvent& e)
+{
+    std::array<NearestKnot, 2> nearest;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto& best = nearest[(size_t) channel];
+        best.distance = (float) (getWidth() + getHeight());
+
+        for (int k = 0; k < (int) attachments.knots.size(); ++k)
+        {
+            const auto distance = e.position.getDistanceFrom (getKnotPosition (k, channel));
+
+            if (distance < best.distance)
+                best = { k, distance };
+        }
+    }
+
+    const auto pickSecond = e.mods.isAltDown() || e.mods.isRightButtonDown();
+    editChannel = pickSecond || nearest[1].distance < nearest[0].distance ? 1 : 0;
+    return nearest[(size_t) editChannel];
+}
+
+void SplineEditor::selectKnotEverywhere (int index)
+{
+    selectedKnot = index;
+
+    if (knotEditor != nullptr)
+        knotEditor->selectKnot (index, false);
+
+    repaint();
+}
+
+void SplineEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const auto nearest = findNearestKnot (e);
+
+    if (nearest.index < 0)
+    {
+        dragMode = DragMode::pan;
+        panAtDown = pan;
+        return;
+    }
+
+    const auto reach = handleLength / 2.0f;
+    auto& values = knotValues (nearest.index, editChannel);
+    const auto knot = getKnotPosition (nearest.index, editChannel);
+    const auto tangent = values.tangent->value;
+    const auto handles = getHandles (knot, tangent, handleLength);
+
+    if (nearest.distance <= reach)
+    {
+        dragMode = DragMode::moveKnot;
+        values.x->beginGesture();
+        values.y->beginGesture();
+    }
+    else if (e.position.getDistanceFrom (handles.right) <= reach || e.position.getDistanceFrom (handles.left) <= reach)
+    {
+        dragMode = e.position.getDistanceFrom (handles.right) <= reach ? DragMode::tangentRight : DragMode::tangentLeft;
+        valueAtDown = tangent;
+        values.tangent->beginGesture();
+    }
+    else if (e.position.getDistanceFrom (handles.smoothness) <= reach)
+    {
+        dragMode = DragMode::smoothnessHandle;
+        valueAtDown = values.smoothness->value;
+        values.smoothness->beginGesture();
+    }
+    else
+    {
+        dragMode = DragMode::pan;
+        panAtDown = pan;
+        return; // the selection stays
+    }
+
+    selectKnotEverywhere (nearest.index);
+}
+
+void SplineEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto dx = (float) juce::roundToInt (e.position.x - e.mouseDownPosition.x);
+    const auto dy = (float) juce::roundToInt (e.position.y - e.mouseDownPosition.y);
+
+    if (dragMode == DragMode::pan)
+    {
+        pan = { juce::jlimit (0.0f, (zoom.x - 1.0f) * (float) getWidth(), panAtDown.x - dx),
+                juce::jlimit (0.0f, (zoom.y - 1.0f) * (float) getHeight(), panAtDown.y + dy) };
+        updateSampling();
+        return;
+    }
+
+    auto& values = knotValues (selectedKnot, editChannel);
+
+    switch (dragMode)
+    {
+        case DragMode::moveKnot:
+            // The knot jumps to the mouse; only the parameter ranges limit it.
+            values.x->setParameterValue (pixelToX (e.position.x));
+            values.y->setParameterValue (pixelToY (e.position.y));
+            break;
+
+        case DragMode::tangentLeft:
+            values.tangent->setParameterValue (valueAtDown + dy * tangentPerPixel);
+            break;
+
+        case DragMode::tangentRight:
+            values.tangent->setParameterValue (valueAtDown - dy * tangentPerPixel);
+            break;
+
+        case DragMode::smoothnessHandle:
+            values.smoothness->setParameterValue (valueAtDown + dx * smoothnessPerPixel);
+            break;
+
+        case DragMode::pan:
+            break;
+    }
+}
+
+void SplineEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (dragMode == DragMode::pan)
+        return;
+
+    auto& values = knotValues (selectedKnot, editChannel);
+
+    switch (dragMode)
+    {
+        case DragMode::moveKnot:
+            values.x->endGesture();
+            values.y->endGesture();
+            break;
+
+        case DragMode::tangentLeft:
+        case DragMode::tangentRight:
+            values.tangent->endGesture();
+            break;
+
+        case DragMode::smoothnessHandle:
+            values.smoothness->endGesture();
+            break;
+
+        case DragMode::pan:
+            break;
+    }
+}
+
+void SplineEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto nearest = findNearestKnot (e);
+
+    if (nearest.index < 0 || nearest.distance > handleLength)
+        return;
+
+    auto& knot = attachments.knots[(size_t) nearest.index];
+    (editChannel == 0 ? knot.enabled : knot.linked)->toggle();
+    selectKnotEverywhere (nearest.index);
+}
+
+void SplineEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    mouseMagnify (e, 1.0f + wheelZoomSensitivity * wheel.deltaY);
+}
+
+void SplineEditor::mouseMagnify (const juce::MouseEvent& e, float scaleFactor)
+{
+    setZoom (e.position, { juce::jmax (zoom.x * scaleFactor, 1.0f), juce::jmax (zoom.y * scaleFactor, 1.0f) });
+}
+
+//==============================================================================
+int SplineEditor::loadCurveKnots()
+{
+    // The same knot set as the audio path loads: fixed knots first, then every enabled knot in
+    // index order, a linked knot taking channel 0's values on both channels.
+    size_t n = 0;
+
+    for (const auto& fixed : splineParameters.fixedKnots)
+    {
+        if (n == curveKnots.knots.size())
+            break;
+
+        const auto both = [] (float value) { return Double2 ((double) value, (double) value); };
+        curveKnots.knots[n++] = { both (fixed.x), both (fixed.y), both (fixed.tangent), both (fixed.smoothness) };
+    }
+
+    for (const auto& knot : splineParameters.knotParameters)
+    {
+        if (n == curveKnots.knots.size())
+            break;
+
+        if (! knot.enabled.getValue())
+            continue;
+
+        const auto& lane0 = knot.getChannel (0);
+        const auto& lane1 = knot.getChannel (1);
+        const auto lanes = [] (const juce::AudioParameterFloat* a, const juce::AudioParameterFloat* b)
+        {
+            return Double2 ((double) a->get(), (double) b->get());
+        };
+
+        curveKnots.knots[n++] = { lanes (lane0.x, lane1.x), lanes (lane0.y, lane1.y),
+                                  lanes (lane0.tangent, lane1.tangent), lanes (lane0.smoothness, lane1.smoothness) };
+    }
+
+    return (int) n;
+}
+
+void SplineEditor::evaluateCurves (int numKnots)
+{
+    if (symmetry != nullptr)
+        for (int channel = 0; channel < 2; ++channel)
+            if (auto* parameter = symmetry->getChannel (channel).getParameter())
+                curveKnots.symmetric[(size_t) channel] = parameter->getValue() >= 0.5f;
+
+    const Double2 symmetryFlags (curveKnots.symmetric[0] ? 1.0 : 0.0, curveKnots.symmetric[1] ? 1.0 : 0.0);
+
+    for (size_t i = 0; i < sampleXs.size(); ++i)
+    {
+        const auto y = SplineShaper::evaluate (curveKnots.knots.data(), numKnots, Double2 (sampleXs[i], sampleXs[i]), symmetryFlags);
+        sampleYs[0][i] = y[0];
+        sampleYs[1][i] = y[1];
+    }
+}
+
+//==============================================================================
+void SplineEditor::paint (juce::Graphics& g)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto mouseIsOver = isMouseOver (false);
+    const auto mouse = getMouseXYRelative();
+
+    g.fillAll (backgroundColour);
+    g.setFont (font);
+
+    paintGrid (g);
+
+    const auto numKnots = loadCurveKnots();
+
+    if (mouseIsOver || knotPanelArea.contains (mouse))
+        paintKnots (g);
+
+    if (needsUpdate.exchange (false))
+        evaluateCurves (numKnots);
+
+    paintCurves (g);
+
+    if (mouseIsOver)
+    {
+        const auto text = "x=" + juce::String (pixelToX ((float) mouse.x), 2) + xUnit
+                        + ", y=" + juce::String (pixelToY ((float) mouse.y), 2) + yUnit;
+        g.setColour (readoutColour);
+        g.drawText (text, juce::Rectangle<int> (0, getHeight() - 25, getWidth() - 10, 20), juce::Justification::right, true);
+    }
+}
+
+void SplineEditor::paintGrid (juce::Graphics& g)
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const auto labelWidth = getWidth() / numVerticalLines - 6;
+
+    {
+        const auto a = pixelToX (0.0f);
+        const auto b = pixelToX (width);
+        const auto step = (b - a) / (float) numVerticalLines;
+        auto v = step * std::ceil (a / step);
+
+        for (int i = 0; i < numVerticalLines && step > 0.0f; ++i, v += step)
+        {
+            const auto p = xToPixel (v);
+
+            if (p >= width)
+                break;
+
+            if (p <= 0.0f)
+                continue;
+
+            g.setColour (gridColour);
+            g.drawLine (p, 0.0f, p, height);
+
+            if (p + 4.0f >= 0.0f && p + 4.0f + (float) labelWidth <= width && height >= 24.0f)
+            {
+                g.setColour (gridTextColour);
+                g.drawText (juce::String (v, 2), juce::Rectangle<float> (p + 4.0f, 4.0f, (float) labelWidth, 20.0f),
+                            juce::Justification::left, true);
+            }
+        }
+    }
+
+    {
+        const auto a = pixelToY (height);
+        const auto b = pixelToY (0.0f);
+        const auto step = (b - a) / (float) numHorizontalLines;
+        auto v = step * std::ceil (a / step);
+
+        for (int i = 0; i < numHorizontalLines && step > 0.0f; ++i, v += step)
+        {
+            const auto p = yToPixel (v);
+
+            if (p <= 0.0f)
+                break;
+
+            if (p >= height)
+                continue;
+
+            g.setColour (gridColour);
+            g.drawLine (0.0f, p, width, p);
+
+            if (p - 4.0f >= 0.0f && width >= 54.0f && height >= p - 4.0f + 20.0f)
+            {
+                g.setColour (gridTextColour);
+                g.drawText (juce::String (v, 2), juce::Rectangle<float> (4.0f, p - 4.0f, 50.0f, 20.0f),
+                            juce::Justification::left, true);
+            }
+        }
+    }
+}
+
+void SplineEditor::paintKnots (juce::Graphics& g)
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+
+    if (juce::isPositiveAndBelow (selectedKnot, (int) attachments.knots.size()))
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto active = isKnotEnabled (selectedKnot) && (channel == 0 || ! isKnotLinked (selectedKnot));
+            const auto diameter = active ? 2.0f * handleLength : handleLength;
+            const auto centre = getKnotPosition (selectedKnot, channel);
+
+            g.setGradientFill (juce::ColourGradient (haloColours[(size_t) channel], centre,
+                                                     juce::Colours::transparentBlack, centre.translated (diameter / 2.0f, 0.0f),
+                                                     true));
+            g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+        }
+    }
+
+    for (int channel = 1; channel >= 0; --channel)
+    {
+        for (int k = 0; k < (int) attachments.knots.size(); ++k)
+        {
+            const auto knot = getKnotPosition (k, channel);
+
+            if (! (knot.x >= 0.0f && knot.x < width && knot.y >= 0.0f && knot.y < height))
+                continue;
+
+            const auto inactive = ! isKnotEnabled (k) || (channel == 1 && isKnotLinked (k));
+            const auto colour = knotColours[(size_t) channel];
+            g.setColour (inactive ? dimmed (colour) : colour);
+
+            const auto handles = getHandles (knot, knotValues (k, channel).tangent->value, handleLength);
+            const auto circle = [&g] (juce::Point<float> centre, float diameter)
+            {
+                g.drawEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre), 1.0f);
+            };
+
+            circle (knot, knotSize);
+            circle (handles.left, handleSize);
+            circle (handles.right, handleSize);
+            circle (handles.smoothness, handleSize);
+            g.drawLine ({ handles.left, handles.right }, 1.0f);
+            g.drawLine ({ knot, handles.smoothness }, 1.0f);
+        }
+    }
+}
+
+void SplineEditor::paintCurves (juce::Graphics& g)
+{
+    const auto width = sampleXs.size();
+    const auto height = (double) getHeight();
+    const auto scale = height * (double) zoom.y / ((double) rangeY.end - (double) rangeY.start);
+
+    for (int channel = 1; channel >= 0; --channel)
+    {
+        const auto& ys = sampleYs[(size_t) channel];
+
+        if (width < 2)
+            continue;
+
+        // Each segment is a closed quadrilateral one pixel wide, filled: cheaper than stroking.
+        juce::Path path;
+        auto previous = juce::Point<float> (0.0f, yToPixel ((float) ys[0]));
+
+        for (size_t i = 1; i < width; ++i)
+        {
+            auto y = height - ((ys[i] - (double) rangeY.start) * scale - (double) pan.y);
+            y = std::isnan (y) ? height + 10.0 : juce::jlimit (-10.0, height + 10.0, y);
+
+            const juce::Point<float> next ((float) i, (float) y);
+            const auto direction = next - previous;
+            const auto length = direction.getDistanceFromOrigin();
+
+            if (length > 0.0f)
+            {
+                const juce::Point<float> normal (-direction.y / length * 0.5f, direction.x / length * 0.5f);
+                path.startNewSubPath (previous + normal);
+                path.lineTo (next + normal);
+                path.lineTo (next - normal);
+                path.lineTo (previous - normal);
+                path.closeSubPath();
+            }
+
+            previous = next;
+        }
+
+        g.setColour (curveColours[(size_t) channel]);
+        g.fillPath (path);
+    }
+}

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "dsp/SplineKnot.h"
+#include "parameters/BoolAttachment.h"
+#include "parameters/FloatAttachment.h"
+#include "parameters/LinkableParameter.h"
+#include "parameters/SplineParameters.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class SplineKnotEditor;
+
+//==============================================================================
+/** The curve view's mirror of one knot's parameters: four values per channel and the two
+    switches, each delivering its changes on the message thread.
+*/
+struct KnotAttachments
+{
+    struct Channel
+    {
+        std::unique_ptr<FloatAttachment> x, y, tangent, smoothness;
+    };
+
+    std::array<Channel, 2> channels;
+    std::unique_ptr<BoolAttachment> enabled;
+    std::unique_ptr<BoolAttachment> linked;
+};
+
+/** The curve view's mirror of every knot parameter and of the three symmetry switches (link,
+    channel 0, channel 1).
+*/
+struct SplineAttachments
+{
+    std::vector<KnotAttachments> knots;
+    std::array<std::unique_ptr<BoolAttachment>, 3> symmetrySwitches;
+};
+
+//==============================================================================
+/**
+    The curve view: the transfer curve of both channels over a labelled grid, with the knots and
+    their tangent and smoothness handles, edited with the mouse.
+
+    Drag a knot to move it, a tangent handle to change the slope, the smoothness handle to
+    change the smoothness; double-click a knot to enable or disable it, or, on channel 1 (Alt or
+    the right button picks it), to link or unlink it. The mouse wheel and a pinch zoom around the
+    mouse, dragging empty space pans. The curve is evaluated by the audio path's own shaper
+    from the parameters' current values, without the audio path's smoothing, so the picture is
+    the curve the processor is heading for. Knots show while the mouse is over this view or over
+    `knotPanelArea` (the knot panel below, which sends this view no mouse events: a 20 Hz timer
+    repaints).
+*/
+class SplineEditor : public juce::Component,
+                     private juce::Timer
+{
+public:
+    /** What the current mouse drag edits. */
+    enum class DragMode
+    {
+        pan = 0,
+        moveKnot = 1,
+        tangentLeft = 2,
+        tangentRight = 3,
+        smoothnessHandle = 4
+    };
+
+    /** @param splineParameters  the knot parameters; must outlive this
+        @param state             the value tree state holding them; must outlive this
+        @param symmetry          the "Symmetry" pair, or null to draw both curves unsymmetric
+    */
+    SplineEditor (SplineParameters& splineParameters,
+                  juce::AudioProcessorValueTreeState& state,
+                  LinkableParameter<WrappedBoolParameter>* symmetry);
+
+    ~SplineEditor() override;
+
+    /** Connects the knot panel both ways and shows knot 8 (index 7) in it. */
+    void setKnotEditor (SplineKnotEditor& knotEditor);
+
+    /** Marks the sampled curves for re-evaluation and repaints (the attachments' callback). */
+    void markForUpdate();
+
+    /** Shows `index` as the selected knot (its halo) without telling the knot panel. */
+    void setSelectedKnot (int index);
+    int getSelectedKnot() const noexcept { return selectedKnot; }
+
+    /** The area, in this component's coordinates, over which the mouse also shows the knots. */
+    void setKnotPanelArea (juce::Rectangle<int> area) noexcept { knotPanelArea = area; }
+    juce::Rectangle<int> getKnotPanelArea() const noexcept { return knotPanelArea; }
+
+    //==============================================================================
+    /** Zooms to `newZoom` (each axis at least 1) keeping the value under `centre` in place. */
+    void setZoom (juce::Point<float> centre, juce::Point<float> newZoom);
+
+    juce::Point<float> getZoom() const noexcept { return zoom; }
+    juce::Point<float> getPan() const noexcept { return pan; }
+
+    /** Value-to-pixel and pixel-to-value mappings at the present zoom and pan. */
+    float xToPixel (float x) const;
+    float yToPixel (float y) const;
+    float pixelToX (float pixel) const;
+    float pixelToY (float pixel) const;
+
+    /** The pixel position of a knot on a channel, from the mirrored parameter values. */
+    juce::Point<float> getKnotPosition (int knotIndex, int channel) const;
+
+    DragMode getDragMode() const noexcept { return dragMode; }
+    int getEditChannel() const noexcept { return editChannel; }
+
+    /** The sampled curves of the last paint: the x value of every pixel column, and each
+        channel's curve value there.
+    */
+    const std::vector<double>& getSampleXs() const noexcept { return sampleXs; }
+    const std::vector<double>& getSampleYs (int channel) const noexcept { return sampleYs[(size_t) channel]; }
+
+    //==============================================================================
+    /** Distance from a knot to its tangent handles; also the double-click reach and the
+        halo's size, in pixels.
+    */
+    float handleLength = 20.0f;
+    float knotSize = 10.0f;
+    float handleSize = 6.0f;
+    int numVerticalLines = 8;
+    int numHorizontalLines = 8;
+    juce::Colour backgroundColour { 0xff000000 };
+    juce::Colour gridColour { 0xff2a2a2a };
+    juce::Colour gridTextColour { 0xff555555 };
+    juce::Colour readoutColour { 0xffffffff };
+    std::array<juce::Colour, 2> haloColours { juce::Colour (0x9920b2aa), juce::Colour (0x99f08080) };
+    std::array<juce::Colour, 2> curveColours { juce::Colour (0xff0000ff), juce::Colour (0xffff0000) };
+    std::array<juce::Colour, 2> knotColours { juce::Colour (0xff4682b4), juce::Colour (0xffff4500) };
+    juce::Font font;
+    float wheelZoomSensitivity = 0.25f;
+
+    /** Appended to the readout values; the knot panel uses them as knob suffixes. */
+    juce::String xUnit, yUnit;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
+
+private:
+    struct NearestKnot
+    {
+        int index = -1;
+        float distance = 0.0f;
+    };
+
+    /** The knot nearest to the mouse on the channel the event picks; sets editChannel. */
+    NearestKnot findNearestKnot (const juce::MouseEvent&);
+
+    void selectKnotEverywhere (int index);
+    void updateSampling();
+    int loadCurveKnots();
+    void evaluateCurves (int numKnots);
+    void paintGrid (juce::Graphics&);
+    void paintKnots (juce::Graphics&);
+    void paintCurves (juce::Graphics&);
+    void timerCallback() override;
+
+    KnotAttachments::Channel& knotValues (int knotIndex, int channel);
+    const KnotAttachments::Channel& knotValues (int knotIndex, int channel) const;
+    bool isKnotEnabled (int knotIndex) const;
+    bool isKnotLinked (int knotIndex) const;
+
+    juce::Rectangle<int> knotPanelArea;
+    SplineParameters& splineParameters;
+    SplineKnotEditor* knotEditor = nullptr;
+    SplineAttachments attachments;
+    juce::NormalisableRange<float> rangeX, rangeY, rangeTangent;
+    std::atomic<bool> needsUpdate { true };
+    int selectedKnot = 0;
+    DragMode dragMode = DragMode::pan;
+    int editChannel = 0;
+    float valueAtDown = 0.0f;
+    juce::Point<float> zoom { 1.0f, 1.0f };
+    juce::Point<float> pan { 0.0f, 0.0f };
+    juce::Point<float> panAtDown { 0.0f, 0.0f };
+
+    struct CurveKnots
+    {
+        std::array<bool, 2> symmetric { false, false };
+        std::vector<SplineKnot> knots;
+    };
+
+    CurveKnots curveKnots;
+    LinkableParameter<WrappedBoolParameter>* symmetry = nullptr;
+    std::vector<double> sampleXs;
+    std::array<std::vector<double>, 2> sampleYs;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplineEditor)
+};

@@ -1,0 +1,167 @@
+#include "editor/SplineKnotEditor.h"
+
+#include "editor/SplineEditor.h"
+
+SplineKnotEditor::SplineKnotEditor (SplineParameters& splineParametersToUse,
+                                    juce::AudioProcessorValueTreeState& state,
+                                    const juce::String& midSideID)
+    : splineParameters (splineParametersToUse),
+      valueTreeState (state),
+      selectedKnotLabel ({}, "Selected Knot"),
+      activeButton (*this, state, {}),
+      linkedButton (*this, state, {}),
+      channelLabels (state, midSideID, false)
+{
+    activeButton.getControl().setButtonText ("Knot is Active");
+    linkedButton.getControl().setButtonText ("Knot is Linked");
+
+    addAndMakeVisible (selectedKnotLabel);
+    addAndMakeVisible (channelLabels);
+    addAndMakeVisible (knotSelector);
+
+    for (int i = 1; i <= (int) splineParameters.knotParameters.size(); ++i)
+        knotSelector.addItem (juce::String (i), i);
+
+    knotSelector.onChange = [this]
+    {
+        const auto index = knotSelector.getSelectedId() - 1;
+        setSelectedKnot (index, false);
+
+        if (splineEditor != nullptr && index == selectedKnot)
+            splineEditor->setSelectedKnot (index);
+    };
+
+    setSize (360, 120);
+    setSelectedKnot (0, false);
+    startTimer (50);
+}
+
+SplineKnotEditor::~SplineKnotEditor()
+{
+    stopTimer();
+}
+
+void SplineKnotEditor::setSelectedKnot (int index, bool force)
+{
+    if (! juce::isPositiveAndBelow (index, (int) splineParameters.knotParameters.size()))
+        return; // the selector without a selection, for one
+
+    if (! force && index == selectedKnot)
+        return;
+
+    selectedKnot = index;
+    const auto& knot = splineParameters.knotParameters[(size_t) index];
+    const auto linkID = knot.linked.getParameter()->paramID;
+
+    linkedButton.attach (linkID);
+    activeButton.attach (knot.enabled.getParameter()->paramID);
+
+    using Values = KnotChannelParameters;
+    const std::array<std::pair<juce::String, juce::AudioParameterFloat* Values::*>, 4> controls {
+        { { xName, &Values::x }, { yName, &Values::y }, { "Tangent", &Values::tangent }, { "Smoothness", &Values::smoothness } }
+    };
+
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        auto& slot = knotControls[i];
+        const auto& [name, member] = controls[i];
+
+        if (slot != nullptr)
+            removeChildComponent (slot.get());
+
+        auto control = std::make_unique<LinkableControl<AttachedSlider>> (valueTreeState, name, linkID,
+                                                                         (knot.channels[0].*member)->paramID,
+                                                                         (knot.channels[1].*member)->paramID,
+                                                                         false);
+        slot = std::move (control);
+        addAndMakeVisible (*slot);
+    }
+
+    if (splineEditor != nullptr)
+    {
+        const auto& xUnit = splineEditor->xUnit;
+        const auto& yUnit = splineEditor->yUnit;
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            knotControls[0]->getControl (channel).getControl().setTextValueSuffix (xUnit);
+            knotControls[1]->getControl (channel).getControl().setTextValueSuffix (yUnit);
+
+            if (yUnit != xUnit)
+                knotControls[2]->getControl (channel).getControl().setTextValueSuffix (yUnit + "/" + xUnit);
+        }
+    }
+
+    channelLabels.setPanelStyle (style);
+
+    for (auto& control : knotControls)
+        control->setPanelStyle (style);
+
+    resized();
+}
+
+void SplineKnotEditor::selectKnot (int index, bool force)
+{
+    setSelectedKnot (index, force);
+
+    if (juce::isPositiveAndBelow (index, (int) splineParameters.knotParameters.size()))
+        knotSelector.setSelectedId (index + 1, juce::sendNotification);
+}
+
+void SplineKnotEditor::setPanelStyle (const PanelStyle& newStyle)
+{
+    style = newStyle;
+    channelLabels.setPanelStyle (style);
+
+    for (auto& control : knotControls)
+        if (control != nullptr)
+            control->setPanelStyle (style);
+
+    repaint();
+}
+
+void SplineKnotEditor::timerCallback()
+{
+    repaint();
+}
+
+void SplineKnotEditor::paint (juce::Graphics& g)
+{
+    // The header strip behind the label, the selector and the switches.
+    const auto right = knotControls[3] != nullptr ? knotControls[3]->getRight() : getWidth();
+    const auto rowHeight = getHeight() / 4;
+
+    g.setColour (style.backgroundColour);
+    g.fillRect (0, 0, right, rowHeight);
+    g.setColour (style.lineColour);
+    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) right, (float) (rowHeight + 1)), 1.0f);
+}
+
+void SplineKnotEditor::resized()
+{
+    const auto width = getWidth();
+    const auto scale = (float) width / 598.0f;
+    const auto rowHeight = getHeight() / 4;
+
+    selectedKnotLabel.setBounds (0, 0, (int) (130.0f * scale), rowHeight);
+    knotSelector.setBounds ((int) (130.0f * scale), rowHeight / 10, 60, (int) (0.8f * (float) rowHeight));
+
+    const auto togglesLeft = (int) (130.0f * scale + 60.0f + 30.0f * scale);
+    juce::Grid toggles;
+    toggles.templateColumns = { juce::Grid::TrackInfo (juce::Grid::Fr (1)), juce::Grid::TrackInfo (juce::Grid::Fr (1)) };
+    toggles.templateRows = { juce::Grid::TrackInfo (juce::Grid::Fr (1)) };
+    toggles.items = { juce::GridItem (activeButton.getControl()), juce::GridItem (linkedButton.getControl()) };
+    toggles.performLayout ({ togglesLeft, 0, width - togglesLeft, rowHeight });
+
+    const auto labelsWidth = (int) (50.0f * scale);
+    channelLabels.setBounds (0, rowHeight, labelsWidth, 3 * rowHeight);
+
+    if (std::all_of (knotControls.begin(), knotControls.end(), [] (auto& c) { return c != nullptr; }))
+    {
+        // Neighbouring panels overlap by a pixel so that their outlines coincide.
+        const auto controlWidth = (int) std::floor (((float) width - 50.0f * scale + 4.0f) * 0.25f);
+
+        for (int i = 0; i < 4; ++i)
+            knotControls[(size_t) i]->setBounds (labelsWidth + i * controlWidth - (i + 1), rowHeight, controlWidth, 3 * rowHeight);
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "editor/Attached.h"
+#include "editor/ChannelLabels.h"
+#include "editor/GainVuMeter.h"
+#include "editor/LinkableControl.h"
+#include "editor/SplineEditor.h"
+#include "editor/SplineKnotEditor.h"
+
+class WavelithAudioProcessor;
+
+//==============================================================================
+/**
+    The plug-in's window: the whole design, laid out once at 660 x 808 pixels, shown scaled
+    to the window.
+
+    The window keeps the design's aspect ratio between half and twice the design size (a host
+    or the corner grip resizes it); the content is scaled uniformly, so no control moves
+    relative to another. The width is stored in the parameter tree as "editorWidth", and the
+    next editor opens at it.
+*/
+class WavelithAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    /** The design size, in pixels. */
+    static constexpr int designWidth = 660;
+    static constexpr int designHeight = 808;
+
+    /** The width an editor opens at when no width was stored. */
+    static constexpr int defaultWidth = 495;
+
+    //==============================================================================
+    /** Every control of the editor, at the design size. */
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content (WavelithAudioProcessor& processor);
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        WavelithAudioProcessor& processor;
+        SplineEditor splineEditor;
+        SplineKnotEditor knotEditor;
+        GainVuMeter gainMeter;
+        AttachedToggleButton midSideButton;
+        AttachedSlider smoothingSlider;
+        juce::Label smoothingLabel;
+        AttachedComboBox oversamplingBox;
+        AttachedToggleButton linearPhaseButton;
+        juce::Label oversamplingLabel;
+        LinkableControl<AttachedSlider> inputGainControl;
+        LinkableControl<AttachedSlider> outputGainControl;
+        LinkableControl<AttachedSlider> wetControl;
+        LinkableControl<AttachedToggleButton> symmetryControl;
+        ChannelLabels channelLabels;
+        juce::TextEditor urlField;
+
+        /** Outline and fill of every panel. */
+        juce::Colour lineColour { 0xffffffff };
+        juce::Colour panelColour { 0x99000000 };
+
+        juce::Image background;
+
+    private:
+        juce::Image scaledBackground; // `background` at the size it is shown at
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+    };
+
+    //==============================================================================
+    /** Builds the content and opens at the stored width (clamped to 330..1320). */
+    explicit WavelithAudioProcessorEditor (WavelithAudioProcessor& processor);
+    ~WavelithAudioProcessorEditor() override;
+
+    /** Scales the content to the window and stores the width. */
+    void resized() override;
+
+    Content& getContent() noexcept { return content; }
+
+private:
+    WavelithAudioProcessor& processor;
+    Content content;
+    juce::ComponentBoundsConstrainer constrainer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelithAudioProcessorEditor)
+};

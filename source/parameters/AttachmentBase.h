@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+//==============================================================================
+/**
+    Mirrors one parameter of a value tree state and delivers its changes on the message thread,
+    whichever thread made them.
+
+    A change made on the message thread is delivered at once; a change made on any other thread
+    (host automation on the audio thread, a host's worker) is handed to the message thread, and
+    several such changes before it gets there collapse into one delivery of the latest value.
+    The audio thread therefore never runs a callback.
+
+    FloatAttachment and BoolAttachment say what a delivery does; this base holds the listener
+    registration, the hand-over and the host's change gestures.
+*/
+class AttachmentBase : public juce::AudioProcessorValueTreeState::Listener,
+                       public juce::AsyncUpdater
+{
+public:
+    /** Registers with the state as a listener of the parameter. The state must outlive the
+        attachment. A parameter ID the state does not know leaves the attachment inert.
+    */
+    AttachmentBase (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
+
+    /** Any pending hand-over is dropped. Derived classes unregister first, in their own
+        destructors, so that no listener call reaches a half-destroyed object.
+    */
+    ~AttachmentBase() override;
+
+    //==============================================================================
+    /** Called by the value tree state, on any thread, with the parameter's new plain value.
+
+        On the message thread the value is delivered at once and any pending hand-over from
+        another thread is dropped (it holds an older value); elsewhere only the value is stored
+        and a hand-over to the message thread is requested.
+    */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Delivers a plain value: mirrors it and runs the owner's callback. Message thread only. */
+    virtual void setValue (float newValue) = 0;
+
+    /** Delivers the latest value handed over from another thread. */
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    /** Tells the host that the user starts changing the parameter (a drag begins). Does
+        nothing when the parameter does not exist.
+    */
+    void beginGesture();
+
+    /** Tells the host that the user has finished changing the parameter. */
+    void endGesture();
+
+protected:
+    /** The observed parameter, or null when the state has no parameter with this ID. */
+    juce::RangedAudioParameter* getParameter() const;
+
+    /** Delivers the parameter's present value as if it had just changed to it; nothing when the
+        parameter does not exist. The last step of every derived constructor.
+    */
+    void deliverInitialValue();
+
+    /** Unregisters from the state and drops any pending hand-over; the first step of every
+        derived destructor.
+    */
+    void detach();
+
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    const juce::String parameterID;
+
+    // Written by whichever thread changes the parameter, read by the message thread after the
+    // hand-over it requested. Atomic so that the hand-over never reads a torn or stale value.
+    std::atomic<float> lastValue { 0.0f };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (AttachmentBase)
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+// Helpers for driving editor components in tests: synthetic mouse events, snapshots, pixels.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace wavelith::test
+{
+/** A mouse event on `component` at `position`, as the framework would deliver it. */
+inline juce::MouseEvent mouseEvent (juce::Component& component,
+                                    juce::Point<float> position,
+                                    juce::Point<float> downPosition,
+                                    juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
+                                    int numberOfClicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, now, downPosition, now, numberOfClicks,
+                             position != downPosition);
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                                    juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    return mouseEvent (component, position, position, modifiers);
+}
+
+/** Presses at `from`, drags to `to` and releases there. */
+inline void drag (juce::Component& component, juce::Point<float> from, juce::Point<float> to,
+                  juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    component.mouseDown (mouseEvent (component, from, from, modifiers));
+    component.mouseDrag (mouseEvent (component, to, from, modifiers));
+    component.mouseUp (mouseEvent (component, to, from, modifiers));
+}
+
+/** The component drawn at its own size, as the framework paints it. */
+inline juce::Image snapshot (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+/** The file that keeps a test's picture for people to look at, under the build folder. */
+inline juce::File artefactFile (const juce::String& name)
+{
+    const juce::File folder (WAVELITH_TEST_ARTEFACTS);
+    folder.createDirectory();
+    return folder.getChildFile (name);
+}
+
+inline bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream (image, stream);
+}
+
+/** True when the two colours differ by at most `tolerance` in each of red, green and blue. */
+inline bool isNear (juce::Colour a, juce::Colour b, int tolerance = 8)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+}
+} // namespace wavelith::test

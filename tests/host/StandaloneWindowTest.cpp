@@ -1,0 +1,286 @@
+// The Standalone app opens the editor in a real window: started as a user starts it, on an X
+// display of the test's own (so that no other test's window can cover it or catch its mouse
+// events), photographed from the X server and driven with the real pointer.
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+
+namespace
+{
+juce::String run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return output;
+}
+
+//==============================================================================
+// A virtual X display with a window manager, for this test alone; stopped with the test.
+struct PrivateDisplay
+{
+    PrivateDisplay()
+    {
+        // Xvfb picks a free display number itself and writes it once it accepts clients; with
+        // -terminate it exits, cleaning up after itself, when its last client has gone.
+        if (! server.start ({ "Xvfb", "-displayfd", "1", "-terminate", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" },
+                            juce::ChildProcess::wantStdOut))
+            return;
+
+        juce::String number;
+        char c = 0;
+
+        while (server.readProcessOutput (&c, 1) == 1 && c != '\n')
+            number << c;
+
+        if (number.trim().containsOnly ("0123456789") && number.trim().isNotEmpty())
+            name = ":" + number.trim();
+
+        if (name.isNotEmpty())
+        {
+            windowManager.start (withDisplay ({ "openbox" }), 0);
+            juce::Thread::sleep (300);
+        }
+    }
+
+    ~PrivateDisplay()
+    {
+        if (windowManager.isRunning())
+            windowManager.kill();
+
+        if (! server.waitForProcessToFinish (5000))
+            server.kill();
+    }
+
+    /** The command, run with DISPLAY set to this display. */
+    juce::StringArray withDisplay (juce::StringArray command) const
+    {
+        command.insert (0, "DISPLAY=" + name);
+        command.insert (0, "env");
+        return command;
+    }
+
+    juce::String x (const juce::StringArray& command) const { return run (withDisplay (command)); }
+
+    juce::ChildProcess server, windowManager;
+    juce::String name;
+};
+
+// The X window ID of the top-level client window with this title, or empty.
+juce::String findWindow (const PrivateDisplay& display, const juce::String& title)
+{
+    const auto tree = display.x ({ "xwininfo", "-root", "-tree" });
+
+    for (const auto& line : juce::StringArray::fromLines (tree))
+        if (line.contains ("\"" + title + "\": (\""))
+            return line.trim().upToFirstOccurrenceOf (" ", false, false);
+
+    return {};
+}
+
+// The app, with a home folder of its own (so no stored settings or window size of a
+// previous run apply), stopped when the test ends whatever happens.
+struct RunningApp
+{
+    explicit RunningApp (const PrivateDisplay& display)
+    {
+        home.createDirectory();
+        started = process.start (display.withDisplay ({ "HOME=" + home.getFullPathName(), WAVELITH_STANDALONE_APP }), 0);
+    }
+
+    ~RunningApp()
+    {
+        if (process.isRunning())
+            process.kill();
+
+        home.deleteRecursively();
+    }
+
+    juce::File home = juce::File::createTempFile ("standalone-home");
+    juce::ChildProcess process;
+    bool started = false;
+};
+
+// The window's top-left corner on the screen.
+juce::Point<int> windowOrigin (const PrivateDisplay& display, const juce::String& window)
+{
+    juce::Point<int> origin;
+
+    for (const auto& line : juce::StringArray::fromLines (display.x ({ "xwininfo", "-id", window })))
+    {
+        if (line.contains ("Absolute upper-left X:"))
+            origin.x = line.fromLastOccurrenceOf (":", false, false).trim().getIntValue();
+        if (line.contains ("Absolute upper-left Y:"))
+            origin.y = line.fromLastOccurrenceOf (":", false, false).trim().getIntValue();
+    }
+
+    return origin;
+}
+
+juce::Image screenshot (const PrivateDisplay& display, const juce::String& window, const juce::String& name)
+{
+    const auto picture = juce::File (WAVELITH_TEST_ARTEFACTS).getChildFile (name);
+    picture.getParentDirectory().createDirectory();
+    picture.deleteFile();
+    display.x ({ "import", "-window", window, picture.getFullPathName() });
+    return juce::ImageFileFormat::loadFrom (picture);
+}
+
+bool isPureBlack (juce::Colour c) { return c.getRed() == 0 && c.getGreen() == 0 && c.getBlue() == 0; }
+bool isCurveBlue (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 90 && c.getGreen() < 60; }
+
+// The longest run of indices in 0..size-1 for which the predicate holds, allowing gaps of a
+// few indices (the grid lines), as (start, end).
+std::pair<int, int> longestRun (int size, std::function<bool (int)> predicate)
+{
+    constexpr int maxGap = 3;
+    std::pair<int, int> best { 0, 0 };
+    int start = -1, last = -1;
+
+    for (int i = 0; i <= size; ++i)
+    {
+        const auto holds = i < size && predicate (i);
+
+        if (start >= 0 && (i == size || (! holds && i - last > maxGap) || (holds && i - last > maxGap + 1)))
+        {
+            if (last + 1 - start > best.second - best.first)
+                best = { start, last + 1 };
+
+            start = -1;
+        }
+
+        if (holds)
+        {
+            start = start < 0 ? i : start;
+            last = i;
+        }
+    }
+
+    return best;
+}
+
+// The curve view: the block of rows and then of columns that are mostly its pure black ground
+// (the meter's black bars are narrower and stand apart).
+juce::Rectangle<int> findCurveView (const juce::Image& image)
+{
+    const auto blackInRow = [&] (int y, int from, int to)
+    {
+        int n = 0;
+        for (int x = from; x < to; ++x)
+            n += isPureBlack (image.getPixelAt (x, y)) ? 1 : 0;
+        return n;
+    };
+
+    const auto rows = longestRun (image.getHeight(), [&] (int y) { return blackInRow (y, 0, image.getWidth()) > 250; });
+    const auto columns = longestRun (image.getWidth(), [&] (int x)
+    {
+        int n = 0;
+        for (int y = rows.first; y < rows.second; ++y)
+            n += isPureBlack (image.getPixelAt (x, y)) ? 1 : 0;
+        return n > (rows.second - rows.first) / 2;
+    });
+
+    return { columns.first, rows.first, columns.second - columns.first, rows.second - rows.first };
+}
+
+// The rows of a column where the curve's blue is.
+std::vector<int> blueRows (const juce::Image& image, int column)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < image.getHeight(); ++y)
+        if (isCurveBlue (image.getPixelAt (column, y)) || isCurveBlue (image.getPixelAt (column + 1, y)))
+            rows.push_back (y);
+    return rows;
+}
+
+bool anyNear (const std::vector<int>& rows, int y, int tolerance)
+{
+    return std::any_of (rows.begin(), rows.end(), [=] (int r) { return std::abs (r - y) <= tolerance; });
+}
+
+int count (const juce::Image& image, std::function<bool (juce::Colour)> predicate)
+{
+    int n = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            n += predicate (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return n;
+}
+
+TEST (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
+{
+    PrivateDisplay display;
+
+    if (display.name.isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb, see scripts/install-deps.sh)";
+
+    RunningApp app (display);
+    ASSERT_TRUE (app.started);
+
+    juce::String window;
+
+    for (int attempt = 0; attempt < 300 && window.isEmpty() && app.process.isRunning(); ++attempt)
+    {
+        juce::Thread::sleep (100);
+        window = findWindow (display, "Wavelith 1.2");
+    }
+
+    ASSERT_TRUE (window.isNotEmpty()) << "no window appeared";
+    juce::Thread::sleep (1500); // the first paints
+
+    const auto image = screenshot (display, window, "standalone-window.png");
+    ASSERT_TRUE (image.isValid()) << "no screenshot";
+
+    // The editor opens 495 x 606 inside the app's window, which adds its own bars.
+    EXPECT_GE (image.getWidth(), 495);
+    EXPECT_GE (image.getHeight(), 606);
+    EXPECT_LT (image.getWidth(), 700);
+
+    const auto pixels = image.getWidth() * image.getHeight();
+
+    // The black curve view (361 pixels square at this size), the blue curve on it, and the
+    // purple and magenta picture around the panels.
+    EXPECT_GT (count (image, isPureBlack), pixels / 4);
+    EXPECT_GT (count (image, isCurveBlue), 150);
+    EXPECT_GT (count (image, [] (juce::Colour c) { return c.getRed() > 120 && c.getBlue() > 120 && c.getGreen() < 90; }), 500);
+
+    // The curve view is 482 design pixels at scale 0.75; knot 8 sits at its centre, on the
+    // identity curve. Dragging it up with the real mouse moves the curve there.
+    const auto view = findCurveView (image);
+    EXPECT_NEAR (view.getWidth(), 361, 3) << view.toString();
+    EXPECT_NEAR (view.getHeight(), 361, 3) << view.toString();
+
+    const auto knot = view.getCentre();
+    EXPECT_TRUE (anyNear (blueRows (image, knot.x), knot.y, 3));
+
+    const auto screen = windowOrigin (display, window) + knot;
+    display.x ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
+    juce::Thread::sleep (200);
+    display.x ({ "xdotool", "mousedown", "1" });
+    juce::Thread::sleep (100);
+
+    for (int step = 1; step <= 6; ++step)
+    {
+        display.x ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y - 10 * step) });
+        juce::Thread::sleep (50);
+    }
+
+    display.x ({ "xdotool", "mouseup", "1" });
+    juce::Thread::sleep (800); // the parameter change, the redraw
+
+    const auto dragged = screenshot (display, window, "standalone-window-knot-dragged.png");
+    ASSERT_TRUE (dragged.isValid());
+
+    const auto rows = blueRows (dragged, knot.x);
+    EXPECT_TRUE (anyNear (rows, knot.y - 60, 3)) << "the curve passes through the dragged knot";
+    EXPECT_FALSE (anyNear (rows, knot.y, 3)) << "and no longer through the origin";
+}
+} // namespace

@@ -1,0 +1,203 @@
+// The built bundle under the load a busy session puts on it: an audio thread with changing block
+// lengths, another thread automating every parameter, the message thread saving and restoring
+// states and opening and closing the editor, at every common sample rate. A watchdog fails the
+// run when anything stops making progress.
+
+#include "HostedPlugin.h"
+#include "processor/WavelithAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+struct RunSettings
+{
+    double sampleRate;
+    int maximumBlockLength;
+};
+
+const RunSettings runs[] = {
+    { 44100.0, 1 }, { 48000.0, 8192 }, { 88200.0, 333 }, { 96000.0, 64 }, { 192000.0, 4096 }, { 384000.0, 1024 },
+};
+
+/** Aborts the process when the test stops making progress: a deadlock must not hang CI. */
+class Watchdog
+{
+public:
+    explicit Watchdog (std::chrono::seconds limit)
+        : thread ([this, limit]
+        {
+            auto last = progress.load();
+            auto lastChange = Clock::now();
+
+            while (! finished)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+                if (progress.load() != last)
+                {
+                    last = progress.load();
+                    lastChange = Clock::now();
+                }
+                else if (Clock::now() - lastChange > limit)
+                {
+                    std::fprintf (stderr, "watchdog: no progress for %d s, probably a deadlock\n", (int) limit.count());
+                    std::abort();
+                }
+            }
+        })
+    {
+    }
+
+    ~Watchdog()
+    {
+        finished = true;
+        thread.join();
+    }
+
+    void tick() noexcept { ++progress; }
+
+private:
+    std::atomic<long> progress { 0 };
+    std::atomic<bool> finished { false };
+    std::thread thread;
+};
+
+int expectedLatency (float oversamplingNormalised, float linearPhaseNormalised)
+{
+    // The same code in process, configured alike, says what the bundle must report.
+    WavelithAudioProcessor reference;
+    auto& p = reference.parameters;
+    p.oversampling.order->setValueNotifyingHost (oversamplingNormalised);
+    p.oversampling.linearPhase.getParameter()->setValueNotifyingHost (linearPhaseNormalised);
+    return reference.getLatencySamples();
+}
+} // namespace
+
+TEST (ThreadedStress, BundleSurvivesAutomationStateChangesEditorsAndRateChanges)
+{
+    juce::String error;
+    auto plugin = wavelith::hosting::loadVst3 (wavelith::hosting::getBuiltVst3Bundle(), 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    const auto& parameters = plugin->getParameters();
+    const auto numOurParameters = parameters.size() - 1; // the wrapper's bypass comes last
+    const auto secondsPerRun = juce::SystemStats::getEnvironmentVariable ("WAVELITH_STRESS_SECONDS", "2").getDoubleValue();
+
+    std::vector<juce::MemoryBlock> states (1);
+    plugin->getStateInformation (states.front());
+
+    Watchdog watchdog (std::chrono::seconds (60));
+    juce::Random random (1234);
+
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (juce::String (run.sampleRate) + " Hz, blocks up to " + juce::String (run.maximumBlockLength));
+        plugin->setPlayConfigDetails (2, 2, run.sampleRate, run.maximumBlockLength);
+        plugin->prepareToPlay (run.sampleRate, run.maximumBlockLength);
+
+        std::atomic<bool> stop { false };
+        std::atomic<bool> outputWasSane { true };
+        std::atomic<long> blocks { 0 };
+
+        std::thread audio ([&]
+        {
+            juce::Random r (run.maximumBlockLength);
+            juce::AudioBuffer<float> buffer (2, run.maximumBlockLength);
+            juce::MidiBuffer midi;
+
+            while (! stop)
+            {
+                const auto n = 1 + r.nextInt (run.maximumBlockLength);
+                buffer.setSize (2, n, false, false, true);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                        buffer.setSample (c, i, r.nextFloat() * 2.0f - 1.0f);
+
+                plugin->processBlock (buffer, midi);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                        if (const auto v = buffer.getSample (c, i); ! std::isfinite (v) || std::abs (v) > 1.0e9f)
+                            outputWasSane = false;
+
+                ++blocks;
+                watchdog.tick();
+            }
+        });
+
+        std::thread automation ([&]
+        {
+            juce::Random r ((juce::int64) run.sampleRate);
+
+            while (! stop)
+            {
+                parameters[r.nextInt (numOurParameters)]->setValue (r.nextFloat());
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+                watchdog.tick();
+            }
+        });
+
+        const auto end = Clock::now() + std::chrono::milliseconds ((int) (secondsPerRun * 1000.0));
+
+        while (Clock::now() < end)
+        {
+            switch (random.nextInt (3))
+            {
+                case 0:
+                {
+                    juce::MemoryBlock state;
+                    plugin->getStateInformation (state);
+                    states.push_back (state);
+                    break;
+                }
+                case 1:
+                {
+                    const auto& state = states[(size_t) random.nextInt ((int) states.size())];
+                    plugin->setStateInformation (state.getData(), (int) state.getSize());
+                    break;
+                }
+                default:
+                {
+                    // As a host shows it: in a window of its own, which owns the editor.
+                    if (auto* editor = plugin->createEditorIfNeeded())
+                    {
+                        juce::DocumentWindow window ("Wavelith", juce::Colours::black, juce::DocumentWindow::closeButton);
+                        window.setContentOwned (editor, true);
+                        window.setVisible (true);
+                        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+                        window.clearContentComponent();
+                    }
+
+                    break;
+                }
+            }
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            watchdog.tick();
+        }
+
+        stop = true;
+        audio.join();
+        automation.join();
+
+        EXPECT_TRUE (outputWasSane);
+        EXPECT_GT (blocks.load(), 0);
+
+        // Once the dust settles the reported latency is the one the configuration gives.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        plugin->releaseResources();
+        plugin->prepareToPlay (run.sampleRate, run.maximumBlockLength);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (plugin->getLatencySamples(), expectedLatency (parameters[2]->getValue(), parameters[3]->getValue()));
+        plugin->releaseResources();
+    }
+}

@@ -1,0 +1,120 @@
+#include "HostedPlugin.h"
+
+#include "JuceCompat.h"
+
+#include <dlfcn.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+namespace wavelith::hosting
+{
+juce::File getBuiltVst3Bundle()
+{
+    return juce::File (WAVELITH_VST3_BUNDLE);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, double sampleRate, int blockSize,
+                                                     juce::String& error, juce::PluginDescription* description)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+
+    if (found.isEmpty())
+    {
+        error = "no VST3 plug-in found in " + bundle.getFullPathName();
+        return {};
+    }
+
+    if (description != nullptr)
+        *description = *found.getFirst();
+
+    return format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+}
+
+namespace
+{
+juce::String fromTChars (const Steinberg::char8* text, size_t capacity)
+{
+    return juce::String::fromUTF8 (text, (int) strnlen (text, capacity));
+}
+
+juce::String hexOf (const Steinberg::TUID id)
+{
+    return juce::String::toHexString (id, (int) sizeof (Steinberg::TUID), 0).toUpperCase();
+}
+} // namespace
+
+Vst3FactoryInfo readVst3Factory (const juce::File& bundle)
+{
+    Vst3FactoryInfo info;
+    const auto binary = bundle.getChildFile ("Contents").getChildFile ("x86_64-linux")
+                            .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+
+    auto* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+
+    if (handle == nullptr)
+        return info;
+
+    using EntryFunction = bool (*) (void*);
+    using ExitFunction = bool (*)();
+    using FactoryFunction = Steinberg::IPluginFactory* (*)();
+
+    auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
+    auto exit = reinterpret_cast<ExitFunction> (dlsym (handle, "ModuleExit"));
+    auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
+
+    if (getFactory != nullptr && (entry == nullptr || entry (handle)))
+    {
+        if (auto* factory = getFactory())
+        {
+            Steinberg::PFactoryInfo factoryInfo;
+
+            if (factory->getFactoryInfo (&factoryInfo) == Steinberg::kResultOk)
+            {
+                info.loaded = true;
+                info.vendor = fromTChars (factoryInfo.vendor, sizeof (factoryInfo.vendor));
+                info.url = fromTChars (factoryInfo.url, sizeof (factoryInfo.url));
+                info.email = fromTChars (factoryInfo.email, sizeof (factoryInfo.email));
+                info.flags = factoryInfo.flags;
+            }
+
+            Steinberg::IPluginFactory2* factory2 = nullptr;
+
+            if (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)) == Steinberg::kResultOk
+                && factory2 != nullptr)
+            {
+                for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
+                {
+                    Steinberg::PClassInfo2 classInfo;
+
+                    if (factory2->getClassInfo2 (i, &classInfo) != Steinberg::kResultOk)
+                        continue;
+
+                    Vst3ClassInfo c;
+                    c.category = fromTChars (classInfo.category, sizeof (classInfo.category));
+                    c.name = fromTChars (classInfo.name, sizeof (classInfo.name));
+                    c.subCategories = fromTChars (classInfo.subCategories, sizeof (classInfo.subCategories));
+                    c.vendor = fromTChars (classInfo.vendor, sizeof (classInfo.vendor));
+                    c.version = fromTChars (classInfo.version, sizeof (classInfo.version));
+                    c.sdkVersion = fromTChars (classInfo.sdkVersion, sizeof (classInfo.sdkVersion));
+                    c.cardinality = classInfo.cardinality;
+                    c.classFlags = classInfo.classFlags;
+                    c.classID = hexOf (classInfo.cid);
+                    info.classes.push_back (c);
+                }
+
+                factory2->release();
+            }
+
+            factory->release();
+        }
+
+        if (exit != nullptr)
+            exit();
+    }
+
+    dlclose (handle);
+    return info;
+}
+} // namespace wavelith::hosting

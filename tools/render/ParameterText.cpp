@@ -1,0 +1,99 @@
+#include "render/ParameterText.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace wavelith::render
+{
+namespace
+{
+bool isSwitch (const juce::RangedAudioParameter& parameter)
+{
+    if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+        return true;
+
+    const auto& range = parameter.getNormalisableRange();
+    return range.start == 0.0f && range.end == 1.0f && range.interval == 1.0f;
+}
+
+std::optional<bool> parseSwitch (const juce::String& text)
+{
+    const auto t = text.trim().toLowerCase();
+
+    if (t == "on" || t == "true" || t == "yes" || t == "1")
+        return true;
+
+    if (t == "off" || t == "false" || t == "no" || t == "0")
+        return false;
+
+    return std::nullopt;
+}
+
+// A whole number, optionally followed by one of the units our parameters are shown in.
+std::optional<double> parseNumber (const juce::String& text)
+{
+    auto t = text.trim();
+
+    for (const char* unit : { "dB", "db", "DB", "%", "ms" })
+        if (t.endsWith (unit))
+        {
+            t = t.dropLastCharacters ((int) strlen (unit)).trim();
+            break;
+        }
+
+    if (t.isEmpty())
+        return std::nullopt;
+
+    const auto utf8 = t.toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+
+    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+} // namespace
+
+std::optional<float> parseParameterText (const juce::RangedAudioParameter& parameter, const juce::String& text,
+                                         juce::String& error)
+{
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+    {
+        for (int i = 0; i < choice->choices.size(); ++i)
+            if (choice->choices[i].equalsIgnoreCase (text.trim()))
+                return parameter.convertTo0to1 ((float) i);
+
+        error = "\"" + text + "\" is not one of " + choice->choices.joinIntoString (", ");
+        return std::nullopt;
+    }
+
+    if (isSwitch (parameter))
+    {
+        if (const auto on = parseSwitch (text))
+            return *on ? 1.0f : 0.0f;
+
+        error = "\"" + text + "\" is not on or off";
+        return std::nullopt;
+    }
+
+    const auto number = parseNumber (text);
+
+    if (! number.has_value())
+    {
+        error = "\"" + text + "\" is not a number";
+        return std::nullopt;
+    }
+
+    const auto& range = parameter.getNormalisableRange();
+
+    if (*number < (double) range.start || *number > (double) range.end)
+    {
+        error = juce::String (*number) + " is out of range (" + juce::String (range.start) + " to "
+              + juce::String (range.end) + ")";
+        return std::nullopt;
+    }
+
+    return parameter.convertTo0to1 (range.snapToLegalValue ((float) *number));
+}
+} // namespace wavelith::render
