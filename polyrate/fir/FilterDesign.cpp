@@ -1,7 +1,5 @@
 #include "polyrate/fir/FilterDesign.h"
 
-#include "polyrate/fir/FirstStageTable.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -27,20 +25,17 @@ double sinc (double x) noexcept
     exactly 0.5, so half of each stage's outputs are plain copies of its input. Odd lengths
     everywhere give whole-sample delays, which lets a converter remove its delay exactly.
 
-    First stage at the plug-in's 4 % transition band: a minimax design made offline
-    (design_first_stage.py), 511 taps. It holds the pass band within 5e-8 only up to 0.8 of the
-    lower Nyquist frequency, and from there to 0.96 merely between -2.9 and +0.17 dB; that freedom
-    buys a shorter filter than any window design: each polyphase branch fits four partitions of
-    the FFT stage instead of six, and the round trip is 96 samples shorter.
+    First stage: a Kaiser-windowed sinc. beta = 0.1102 * (184 - 8.7), Kaiser's rule for 184 dB,
+    is the shape that reaches the -181.5 dB stop band with the fewest taps. For that shape the
+    stop band begins stopOffset / (N - 1) above the cutoff and the -3 dB point lies
+    halfPowerOffset / (N - 1) below it (N taps, frequencies in cycles per sample of the higher
+    rate; both measured from the designed filters, they do not depend on N for filters this long).
+    So the length follows from the transition band, and the cutoff from the length: 703 taps at
+    4 %, flat within 1e-8 dB to 0.93 of the lower Nyquist frequency and falling smoothly after.
 
-    First stage at any other transition band: a Kaiser-windowed sinc, designed here.
-    beta = 0.1102 * (184 - 8.7), Kaiser's rule for 184 dB, is the shape that reaches the
-    -181.5 dB stop band with the fewest taps. For that shape the stop band begins
-    stopOffset / (N - 1) above the cutoff and the -3 dB point lies halfPowerOffset / (N - 1) below
-    it (N taps, frequencies in cycles per sample of the higher rate; both measured from the
-    designed filters, they do not depend on N for filters this long). So the length follows from
-    the transition band, and the cutoff from the length. Its pass band is as flat as its stop band
-    is deep (about 1e-8 dB), which is what makes it longer.
+    Minimax designs were tried and rejected: with the pass band held only to 0.8 of Nyquist they
+    need 511 taps, but only by rippling by 2.6 dB between 0.85 and 0.96, which the round trip
+    doubles; held flat to 0.93 like this one, they save too little to drop an FFT partition.
 
     Half-band stages: Kaiser-windowed too, each the smallest K, with the beta that needs it, whose
     stop band stays below -181.5 dB from the first image of the lower rate's band,
@@ -110,16 +105,6 @@ std::vector<double> FilterDesign::firstStage (double transitionPercent)
 
     transitionPercent = std::clamp (transitionPercent, 0.5, 45.0);
 
-    if (std::abs (transitionPercent - 4.0) < 1.0e-9)
-    {
-        constexpr auto half = firstStageHalfLength4Percent;
-        std::vector<double> taps (2 * half + 1);
-
-        for (int k = 0; k <= half; ++k)
-            taps[(std::size_t) (half + k)] = taps[(std::size_t) (half - k)] = firstStageHalf4Percent[k];
-
-        return taps;
-    }
 
     // The lower Nyquist frequency is 0.25 cycles per sample of the higher rate. The -3 dB point
     // is placed a little inside the band asked for, so that it holds however it is measured.

@@ -25,8 +25,7 @@ struct FilterDesign
 
     /** The low-pass filter of the 2x stage next to the lower rate, at the higher rate: -3 dB at
         (1 - transitionPercent / 100) of the lower rate's Nyquist frequency or above, the stop
-        band from that Nyquist frequency on, DC gain 1. For 4 percent, the plug-in's value, it is
-        a shorter filter designed offline; for any other value a window design.
+        band from that Nyquist frequency on, DC gain 1.
 
         @param transitionPercent  the distance from the -3 dB point to the lower Nyquist frequency,
                                   in percent of that frequency; kept within 0.5 to 45

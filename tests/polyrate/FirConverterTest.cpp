@@ -109,13 +109,15 @@ TEST (FirConverterQuality, MeetsPassBandStopBandAndSymmetryAtEveryOrder)
             const auto figures = polyrate::test::measureResponse (impulseResponse (up, order), 1 << order);
 
             std::printf ("[ figures  ] %-4s x%-2d  -3 dB at %.5f of Nyquist, stop band %.1f dB, "
-                         "ripple %.2e dB, asymmetry %.1e\n",
+                         "ripple %.2e dB (%.1e dB to 0.92), asymmetry %.1e\n",
                          up ? "up" : "down", 1 << order, figures.halfPowerPoint, figures.worstStopBandDb,
-                         figures.passBandRippleDb, figures.asymmetry);
+                         figures.passBandRippleDb, figures.deviationTo092Db, figures.asymmetry);
 
             EXPECT_GE (figures.halfPowerPoint, 0.96);
             EXPECT_LE (figures.worstStopBandDb, -180.0);
             EXPECT_LE (figures.passBandRippleDb, 1.0e-6);
+            // Flat well beyond 0.8 too: a filter may not buy its length with dips in the top band.
+            EXPECT_LE (figures.deviationTo092Db, 1.0e-3);
             EXPECT_LE (figures.asymmetry, 1.0e-13);
         }
     }
