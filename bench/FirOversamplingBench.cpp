@@ -17,7 +17,11 @@
 // a summary with the ratio to libsoxr and the goal per order, the figures, and the cost of 2000
 // consecutive 64-frame blocks timed one by one (median, 99th percentile, maximum).
 //
-//     fir_oversampling_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+//     fir_oversampling_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+//                            --benchmark_report_aggregates_only=true
+//
+// Random interleaving spreads every peer's repetitions over the whole run, so that a slow phase
+// of a shared machine does not land on one peer only; the summary then uses the medians.
 
 #include "SpectrumMeasurement.h"
 
