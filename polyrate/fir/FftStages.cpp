@@ -17,7 +17,7 @@ PartitionedConvolution makeUpConvolution (const std::vector<double>& taps, std::
     for (std::size_t i = 0; i < taps.size(); ++i)
         (i % 2 == 0 ? even[i / 2] : odd[i / 2]) = 2.0 * taps[i];
 
-    return PartitionedConvolution (even, odd, blockLength, kernels);
+    return PartitionedConvolution (even, odd, blockLength, kernels, true, false);
 }
 
 // Down: output n is sum_m h[2m] x[2(n - m)] + sum_m h[2m - 1] x[2(n - m) + 1].
@@ -35,7 +35,7 @@ PartitionedConvolution makeDownConvolution (const std::vector<double>& taps, std
             minusOdd[(i + 1) / 2] = -taps[i];
     }
 
-    return PartitionedConvolution (even, minusOdd, blockLength, kernels);
+    return PartitionedConvolution (even, minusOdd, blockLength, kernels, false, true);
 }
 } // namespace
 

@@ -22,22 +22,24 @@ double sinc (double x) noexcept
     after it only have to remove the images (or aliases) of a band that is already confined below
     the lower Nyquist frequency, so they are short half-band filters with wide transition bands,
     each running at its own rate. Half-band filters have every other tap zero and a centre tap of
-    exactly 0.5, so half of each stage's outputs are plain copies of its input.
+    exactly 0.5, so half of each stage's outputs are plain copies of its input. Odd lengths
+    everywhere give whole-sample delays, which lets a converter remove its delay exactly.
 
-    All stages are Kaiser-windowed sincs: for a stop band this deep the window design comes within
-    a fifth of an equiripple one in length, needs no iterative solver, and leaves the pass band
-    flat to about 1e-8 dB, far inside what is asked. Odd lengths give whole-sample delays, which
-    lets a converter remove its delay exactly.
+    First stage: a Kaiser-windowed sinc. beta = 0.1102 * (184 - 8.7), Kaiser's rule for 184 dB,
+    is the shape that reaches the -181.5 dB stop band with the fewest taps. For that shape the
+    stop band begins stopOffset / (N - 1) above the cutoff and the -3 dB point lies
+    halfPowerOffset / (N - 1) below it (N taps, frequencies in cycles per sample of the higher
+    rate; both measured from the designed filters, they do not depend on N for filters this long).
+    So the length follows from the transition band, and the cutoff from the length: 703 taps at
+    4 %, flat within 1e-8 dB to 0.93 of the lower Nyquist frequency and falling smoothly after.
 
-    First stage: beta = 0.1102 * (184 - 8.7), Kaiser's rule for 184 dB, is the shape that reaches
-    the -181.5 dB stop band with the fewest taps for a 4 % transition. For that shape the stop band
-    begins stopOffset / (N - 1) above the cutoff and the -3 dB point lies halfPowerOffset / (N - 1)
-    below it (N taps, frequencies in cycles per sample of the higher rate; both measured from the
-    designed filters, they do not depend on N for filters this long). So the length follows from
-    the transition band, and the cutoff from the length.
+    Minimax designs were tried and rejected: with the pass band held only to 0.8 of Nyquist they
+    need 511 taps, but only by rippling by 2.6 dB between 0.85 and 0.96, which the round trip
+    doubles; held flat to 0.93 like this one, they save too little to drop an FFT partition.
 
-    Half-band stages: the smallest K, with the beta that needs it, whose stop band stays below
-    -181.5 dB from the first image of the lower rate's band, 0.5 - 2^-(s+1) of stage s's rate.
+    Half-band stages: Kaiser-windowed too, each the smallest K, with the beta that needs it, whose
+    stop band stays below -181.5 dB from the first image of the lower rate's band,
+    0.5 - 2^-(s+1) of stage s's rate.
 */
 constexpr double firstStageBeta = 0.1102 * (184.0 - 8.7);
 constexpr double stopOffset = 6.1475;
@@ -102,6 +104,7 @@ std::vector<double> FilterDesign::firstStage (double transitionPercent)
         transitionPercent = 4.0;
 
     transitionPercent = std::clamp (transitionPercent, 0.5, 45.0);
+
 
     // The lower Nyquist frequency is 0.25 cycles per sample of the higher rate. The -3 dB point
     // is placed a little inside the band asked for, so that it holds however it is measured.

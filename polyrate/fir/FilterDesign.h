@@ -9,8 +9,8 @@ namespace polyrate::fir
 /**
     The filters of the linear-phase converters, designed once when a converter is built.
 
-    Every filter is a Kaiser-windowed sinc of odd length, so its impulse response is symmetric and
-    its delay is a whole number of samples at the rate it runs at.
+    Every filter has odd length and a symmetric impulse response, so it has linear phase and a
+    delay of a whole number of samples at the rate it runs at.
 */
 struct FilterDesign
 {
@@ -24,8 +24,8 @@ struct FilterDesign
     static std::vector<double> kaiserWindow (std::uint32_t length, double beta);
 
     /** The low-pass filter of the 2x stage next to the lower rate, at the higher rate: -3 dB at
-        (1 - transitionPercent / 100) of the lower rate's Nyquist frequency, the stop band from
-        that Nyquist frequency on, DC gain 1.
+        (1 - transitionPercent / 100) of the lower rate's Nyquist frequency or above, the stop
+        band from that Nyquist frequency on, DC gain 1.
 
         @param transitionPercent  the distance from the -3 dB point to the lower Nyquist frequency,
                                   in percent of that frequency; kept within 0.5 to 45

@@ -71,7 +71,10 @@ public:
 
     std::uint32_t getMaxInputLength() const noexcept { return maxInputLength; }
 
-    /** Input samples per block of the first stage; it sets the granularity of the work. */
+    /** Lower-rate samples per block of the FFT stage. Every block costs the same, so the cost of
+        calls of 64 frames and more stays steady; in return each direction hands its output out up
+        to one block later than its filters alone would need.
+    */
     static constexpr std::uint32_t blockLength = 64;
 
 private:

@@ -35,6 +35,22 @@ struct KernelSet
     void (*fftInverseSecondHalf) (double* re, double* im, std::uint32_t size, const double* twiddleRe,
                                   const double* twiddleIm) noexcept;
 
+    /** The spectrum of a real signal of 2N samples, from the N-point forward transform z of
+        its samples taken two by two (even ones real, odd ones imaginary): X in the bit-reversed
+        order of a 2N-point transform, as fftForward would leave it. twiddleRe/twiddleIm hold
+        e^(-i pi k / N) at the position j of z's bin k. The partner of bin k, bin N - k, lies at
+        the mirror of j within its octave of positions, so no reordering is needed.
+    */
+    void (*realSpectrum) (const double* zRe, const double* zIm, double* xRe, double* xIm, std::uint32_t n,
+                          const double* twiddleRe, const double* twiddleIm) noexcept;
+
+    /** The reverse of realSpectrum for the real part of a signal: from a spectrum Y of 2N
+        points in bit-reversed order, the N points whose inverse transform holds, two by two, the
+        samples of Re (inverse transform of Y). Same twiddles as realSpectrum.
+    */
+    void (*halfSpectrumOfRealPart) (const double* yRe, const double* yIm, double* zRe, double* zIm, std::uint32_t n,
+                                    const double* twiddleRe, const double* twiddleIm) noexcept;
+
     /** out = sum over p < count of spectra[p] * kernels[p], bin by bin. Every spectrum and kernel
         is `size` real parts followed by `size` imaginary parts; the kernels lie one after
         another. `out` has the same layout.

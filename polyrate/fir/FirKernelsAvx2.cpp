@@ -18,6 +18,14 @@ namespace polyrate::fir
 {
 namespace
 {
+POLYRATE_AVX2 void interleaveStore (double* out, __m256d filtered, __m256d copied) noexcept
+{
+    const auto low = _mm256_unpacklo_pd (filtered, copied);  // f0 c0 f2 c2
+    const auto high = _mm256_unpackhi_pd (filtered, copied); // f1 c1 f3 c3
+    _mm256_storeu_pd (out, _mm256_permute2f128_pd (low, high, 0x20));
+    _mm256_storeu_pd (out + 4, _mm256_permute2f128_pd (low, high, 0x31));
+}
+
 // Complex helpers on four points held as separate real and imaginary vectors.
 struct Complex4
 {
@@ -245,6 +253,127 @@ POLYRATE_AVX2 void fftInverseSecondHalf (double* re, double* im, std::uint32_t s
         inverseTwoSpans (re, im, size, span, twiddleRe, twiddleIm);
 }
 
+// The scalar form of one position of realSpectrum / halfSpectrumOfRealPart, for the first
+// octaves, which are shorter than a vector.
+POLYRATE_AVX2 std::uint32_t mirror (std::uint32_t j) noexcept
+{
+    if (j == 0)
+        return 0;
+
+    std::uint32_t octave = 1;
+
+    while (2 * octave <= j)
+        octave *= 2;
+
+    return 3 * octave - 1 - j;
+}
+
+POLYRATE_AVX2 void realSpectrumAt (std::uint32_t j, const double* zRe, const double* zIm, double* xRe, double* xIm,
+                                   const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    const auto partner = mirror (j);
+    const auto ar = zRe[j], ai = zIm[j], br = zRe[partner], bi = -zIm[partner];
+    const auto er = 0.5 * (ar + br), ei = 0.5 * (ai + bi);
+    const auto orr = 0.5 * (ai - bi), oi = -0.5 * (ar - br);
+    const auto tr = orr * twiddleRe[j] - oi * twiddleIm[j];
+    const auto ti = orr * twiddleIm[j] + oi * twiddleRe[j];
+    xRe[2 * j] = er + tr;
+    xIm[2 * j] = ei + ti;
+    xRe[2 * j + 1] = er - tr;
+    xIm[2 * j + 1] = ei - ti;
+}
+
+POLYRATE_AVX2 inline __m256d reversed (__m256d x) noexcept
+{
+    return _mm256_permute4x64_pd (x, 0x1b);
+}
+
+POLYRATE_AVX2 void realSpectrum (const double* zRe, const double* zIm, double* xRe, double* xIm, std::uint32_t n,
+                                 const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    for (std::uint32_t j = 0; j < n && j < 4; ++j)
+        realSpectrumAt (j, zRe, zIm, xRe, xIm, twiddleRe, twiddleIm);
+
+    const auto half = _mm256_set1_pd (0.5), minusHalf = _mm256_set1_pd (-0.5);
+
+    // Octave by octave; the partners of j0 .. j0 + 3 are the four before 3 octave - j0, reversed.
+    for (std::uint32_t octave = 4; octave < n; octave *= 2)
+    {
+        for (auto j0 = octave; j0 < 2 * octave; j0 += 4)
+        {
+            const auto base = 3 * octave - 4 - j0;
+            const auto ar = _mm256_loadu_pd (zRe + j0), ai = _mm256_loadu_pd (zIm + j0);
+            const auto br = reversed (_mm256_loadu_pd (zRe + base));
+            const auto minusBi = reversed (_mm256_loadu_pd (zIm + base));
+            const auto er = _mm256_mul_pd (half, _mm256_add_pd (ar, br));
+            const auto ei = _mm256_mul_pd (half, _mm256_sub_pd (ai, minusBi));
+            const auto orr = _mm256_mul_pd (half, _mm256_add_pd (ai, minusBi));
+            const auto oi = _mm256_mul_pd (minusHalf, _mm256_sub_pd (ar, br));
+            const auto wr = _mm256_loadu_pd (twiddleRe + j0), wi = _mm256_loadu_pd (twiddleIm + j0);
+            const auto tr = _mm256_fmsub_pd (orr, wr, _mm256_mul_pd (oi, wi));
+            const auto ti = _mm256_fmadd_pd (orr, wi, _mm256_mul_pd (oi, wr));
+            interleaveStore (xRe + 2 * j0, _mm256_add_pd (er, tr), _mm256_sub_pd (er, tr));
+            interleaveStore (xIm + 2 * j0, _mm256_add_pd (ei, ti), _mm256_sub_pd (ei, ti));
+        }
+    }
+}
+
+POLYRATE_AVX2 void halfSpectrumAt (std::uint32_t j, const double* yRe, const double* yIm, double* zRe, double* zIm,
+                                   const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    const auto partner = mirror (j);
+    const auto xr = 0.5 * (yRe[2 * j] + yRe[2 * partner + 1]), xi = 0.5 * (yIm[2 * j] - yIm[2 * partner + 1]);
+    const auto vr = 0.5 * (yRe[2 * j + 1] + yRe[2 * partner]), vi = 0.5 * (yIm[2 * j + 1] - yIm[2 * partner]);
+    const auto dr = xr - vr, di = xi - vi;
+    const auto orr = dr * twiddleRe[j] + di * twiddleIm[j];
+    const auto oi = di * twiddleRe[j] - dr * twiddleIm[j];
+    zRe[j] = (xr + vr) - oi;
+    zIm[j] = (xi + vi) + orr;
+}
+
+// Even and odd lanes of eight consecutive doubles.
+POLYRATE_AVX2 inline void splitEight (const double* from, __m256d& even, __m256d& odd) noexcept
+{
+    const auto first = _mm256_loadu_pd (from), second = _mm256_loadu_pd (from + 4);
+    even = _mm256_permute4x64_pd (_mm256_unpacklo_pd (first, second), 0xd8);
+    odd = _mm256_permute4x64_pd (_mm256_unpackhi_pd (first, second), 0xd8);
+}
+
+POLYRATE_AVX2 void halfSpectrumOfRealPart (const double* yRe, const double* yIm, double* zRe, double* zIm, std::uint32_t n,
+                                           const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    zRe[0] = yRe[0] + yRe[1];
+    zIm[0] = yRe[0] - yRe[1];
+
+    for (std::uint32_t j = 1; j < n && j < 4; ++j)
+        halfSpectrumAt (j, yRe, yIm, zRe, zIm, twiddleRe, twiddleIm);
+
+    const auto half = _mm256_set1_pd (0.5);
+
+    for (std::uint32_t octave = 4; octave < n; octave *= 2)
+    {
+        for (auto j0 = octave; j0 < 2 * octave; j0 += 4)
+        {
+            const auto base = 3 * octave - 4 - j0;
+            __m256d evenR, oddR, evenI, oddI, partnerEvenR, partnerOddR, partnerEvenI, partnerOddI;
+            splitEight (yRe + 2 * j0, evenR, oddR);
+            splitEight (yIm + 2 * j0, evenI, oddI);
+            splitEight (yRe + 2 * base, partnerEvenR, partnerOddR);
+            splitEight (yIm + 2 * base, partnerEvenI, partnerOddI);
+            const auto xr = _mm256_mul_pd (half, _mm256_add_pd (evenR, reversed (partnerOddR)));
+            const auto xi = _mm256_mul_pd (half, _mm256_sub_pd (evenI, reversed (partnerOddI)));
+            const auto vr = _mm256_mul_pd (half, _mm256_add_pd (oddR, reversed (partnerEvenR)));
+            const auto vi = _mm256_mul_pd (half, _mm256_sub_pd (oddI, reversed (partnerEvenI)));
+            const auto dr = _mm256_sub_pd (xr, vr), di = _mm256_sub_pd (xi, vi);
+            const auto wr = _mm256_loadu_pd (twiddleRe + j0), wi = _mm256_loadu_pd (twiddleIm + j0);
+            const auto orr = _mm256_fmadd_pd (dr, wr, _mm256_mul_pd (di, wi));
+            const auto oi = _mm256_fmsub_pd (di, wr, _mm256_mul_pd (dr, wi));
+            _mm256_storeu_pd (zRe + j0, _mm256_sub_pd (_mm256_add_pd (xr, vr), oi));
+            _mm256_storeu_pd (zIm + j0, _mm256_add_pd (_mm256_add_pd (xi, vi), orr));
+        }
+    }
+}
+
 POLYRATE_AVX2 void multiplyAccumulate (const double* const* spectra, const double* kernels, double* out,
                                        std::uint32_t size, std::uint32_t count) noexcept
 {
@@ -292,13 +421,6 @@ POLYRATE_AVX2 double halfbandSum (double start, const double* near, const double
     return _mm_cvtsd_f64 (sum);
 }
 
-POLYRATE_AVX2 void interleaveStore (double* out, __m256d filtered, __m256d copied) noexcept
-{
-    const auto low = _mm256_unpacklo_pd (filtered, copied);  // f0 c0 f2 c2
-    const auto high = _mm256_unpackhi_pd (filtered, copied); // f1 c1 f3 c3
-    _mm256_storeu_pd (out, _mm256_permute2f128_pd (low, high, 0x20));
-    _mm256_storeu_pd (out + 4, _mm256_permute2f128_pd (low, high, 0x31));
-}
 
 POLYRATE_AVX2 void halfbandUp (const double* x, double* out, std::uint32_t count, const double* taps,
                                std::uint32_t halfLength) noexcept
@@ -460,8 +582,8 @@ POLYRATE_AVX2 void mergePairs (const double* even, const double* odd, double* pa
     }
 }
 
-constexpr KernelSet avx2 { fftForwardAnySize, fftInverseAnySize, multiplyAccumulateAnySize, halfbandUp,
-                           halfbandDown,      splitPairs,        mergePairs };
+constexpr KernelSet avx2 { fftForwardAnySize, fftInverseAnySize, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulateAnySize,
+                           halfbandUp,        halfbandDown,      splitPairs,   mergePairs };
 } // namespace
 
 const KernelSet* detail::avx2Kernels() noexcept

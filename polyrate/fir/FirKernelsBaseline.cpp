@@ -1,4 +1,4 @@
-// The portable inner loops: plain code that the compiler vectorises with SSE2 on x86-64.
+// The portable inner loops: plain code, SSE2 on x86-64, vectorised as far as the compiler can.
 // No multiply-add is fused (-ffp-contract=off), so every output rounds the same however the
 // compiler arranges the loops.
 
@@ -67,6 +67,62 @@ void fftInverseSecondHalf (double* re, double* im, std::uint32_t size, const dou
                 }
             }
         }
+    }
+}
+
+// The position holding bin N - k in bit-reversed order, for the position j holding bin k:
+// positions 2^m .. 2^(m+1) - 1 hold their bins' partners in reverse order.
+std::uint32_t mirror (std::uint32_t j) noexcept
+{
+    if (j == 0)
+        return 0;
+
+    std::uint32_t octave = 1;
+
+    while (2 * octave <= j)
+        octave *= 2;
+
+    return 3 * octave - 1 - j;
+}
+
+void realSpectrum (const double* zRe, const double* zIm, double* xRe, double* xIm, std::uint32_t n,
+                   const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    for (std::uint32_t j = 0; j < n; ++j)
+    {
+        const auto partner = mirror (j);
+        const auto ar = zRe[j], ai = zIm[j], br = zRe[partner], bi = -zIm[partner];
+        // Even samples' spectrum E = (a + b) / 2, odd samples' O = (a - b) / 2i.
+        const auto er = 0.5 * (ar + br), ei = 0.5 * (ai + bi);
+        const auto orr = 0.5 * (ai - bi), oi = -0.5 * (ar - br);
+        const auto tr = orr * twiddleRe[j] - oi * twiddleIm[j];
+        const auto ti = orr * twiddleIm[j] + oi * twiddleRe[j];
+        xRe[2 * j] = er + tr;
+        xIm[2 * j] = ei + ti;
+        xRe[2 * j + 1] = er - tr;
+        xIm[2 * j + 1] = ei - ti;
+    }
+}
+
+void halfSpectrumOfRealPart (const double* yRe, const double* yIm, double* zRe, double* zIm, std::uint32_t n,
+                             const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    // Bins 0 and N are their own partners.
+    zRe[0] = yRe[0] + yRe[1];
+    zIm[0] = yRe[0] - yRe[1];
+
+    for (std::uint32_t j = 1; j < n; ++j)
+    {
+        const auto partner = mirror (j);
+        // The Hermitian part of Y at bins k and k + N: X = (Y[k] + conj Y[2N - k]) / 2.
+        const auto xr = 0.5 * (yRe[2 * j] + yRe[2 * partner + 1]), xi = 0.5 * (yIm[2 * j] - yIm[2 * partner + 1]);
+        const auto vr = 0.5 * (yRe[2 * j + 1] + yRe[2 * partner]), vi = 0.5 * (yIm[2 * j + 1] - yIm[2 * partner]);
+        const auto dr = xr - vr, di = xi - vi;
+        // (X[k] - X[k + N]) e^(+i pi k / N), then even + i odd.
+        const auto orr = dr * twiddleRe[j] + di * twiddleIm[j];
+        const auto oi = di * twiddleRe[j] - dr * twiddleIm[j];
+        zRe[j] = (xr + vr) - oi;
+        zIm[j] = (xi + vi) + orr;
     }
 }
 
@@ -148,8 +204,8 @@ void mergePairs (const double* even, const double* odd, double* pairs, std::uint
     }
 }
 
-constexpr KernelSet baseline { fftForward,   fftInverseSecondHalf, multiplyAccumulate, halfbandUp,
-                               halfbandDown, splitPairs,           mergePairs };
+constexpr KernelSet baseline { fftForward,   fftInverseSecondHalf, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulate,
+                               halfbandUp,   halfbandDown,         splitPairs,   mergePairs };
 } // namespace
 
 const KernelSet& detail::baselineKernels() noexcept

@@ -1,23 +1,55 @@
 #include "polyrate/fir/PartitionedConvolution.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace polyrate::fir
 {
+namespace
+{
+std::uint32_t reverseBits (std::uint32_t j, std::uint32_t size) noexcept
+{
+    std::uint32_t reversed = 0;
+
+    for (auto bit = size / 2; bit > 0; bit /= 2, j /= 2)
+        reversed = reversed * 2 + (j & 1);
+
+    return reversed;
+}
+} // namespace
+
 PartitionedConvolution::PartitionedConvolution (const std::vector<double>& kernelRe,
                                                 const std::vector<double>& kernelIm,
-                                                std::uint32_t blockLengthToUse, const KernelSet& kernelsToUse)
+                                                std::uint32_t blockLengthToUse, const KernelSet& kernelsToUse,
+                                                bool realInputToUse, bool realOutputToUse)
     : blockLength (blockLengthToUse),
       size (2 * blockLengthToUse),
       numPartitions ((std::uint32_t) std::max<std::size_t> (1, (std::max (kernelRe.size(), kernelIm.size()) + blockLengthToUse - 1) / blockLengthToUse)),
+      realInput (realInputToUse),
+      realOutput (realOutputToUse),
       kernels (&kernelsToUse),
       fft (size, kernelsToUse),
+      halfFft (blockLengthToUse, kernelsToUse),
+      halfTwiddleRe (blockLengthToUse, 1.0),
+      halfTwiddleIm (blockLengthToUse, 0.0),
+      halfWindow (2 * (std::size_t) blockLengthToUse, 0.0),
+      realWindow (2 * (std::size_t) blockLengthToUse, 0.0),
+      realResult (blockLengthToUse, 0.0),
       kernelSpectra (2 * (std::size_t) size * numPartitions, 0.0),
       history (2 * (std::size_t) size * numPartitions, 0.0),
       previous (2 * (std::size_t) blockLength, 0.0),
       output (2 * (std::size_t) size, 0.0),
       spectra (numPartitions, nullptr)
 {
+    constexpr double pi = 3.14159265358979323846;
+
+    for (std::uint32_t j = 0; j < blockLength; ++j)
+    {
+        const auto angle = -pi * reverseBits (j, blockLength) / blockLength;
+        halfTwiddleRe[j] = std::cos (angle);
+        halfTwiddleIm[j] = std::sin (angle);
+    }
+
     // The 1/size of the inverse transform is folded into the kernel spectra.
     const auto scale = 1.0 / size;
 
@@ -37,15 +69,29 @@ PartitionedConvolution::PartitionedConvolution (const std::vector<double>& kerne
     }
 }
 
-void PartitionedConvolution::process (const double* blockRe, const double* blockIm) noexcept
+void PartitionedConvolution::transformInput (const double* blockRe, const double* blockIm, double* re, double* im) noexcept
 {
-    newest = newest + 1 == numPartitions ? 0 : newest + 1;
-    auto* re = history.data() + 2 * (std::size_t) size * newest;
-    auto* im = re + size;
+    // Overlap-save: the window is the previous block followed by the new one.
+    if (realInput)
+    {
+        auto* window = realWindow.data();
+        std::copy (window + blockLength, window + size, window);
+
+        if (blockRe != nullptr)
+            std::copy (blockRe, blockRe + blockLength, window + blockLength);
+        else
+            std::fill (window + blockLength, window + size, 0.0);
+
+        auto* halfRe = halfWindow.data();
+        auto* halfIm = halfWindow.data() + blockLength;
+        kernels->splitPairs (window, halfRe, halfIm, blockLength);
+        halfFft.forward (halfRe, halfIm);
+        kernels->realSpectrum (halfRe, halfIm, re, im, blockLength, halfTwiddleRe.data(), halfTwiddleIm.data());
+        return;
+    }
+
     auto* previousRe = previous.data();
     auto* previousIm = previous.data() + blockLength;
-
-    // Overlap-save: the window is the previous block followed by the new one.
     std::copy (previousRe, previousRe + blockLength, re);
     std::copy (previousIm, previousIm + blockLength, im);
 
@@ -62,6 +108,13 @@ void PartitionedConvolution::process (const double* blockRe, const double* block
     std::copy (previousRe, previousRe + blockLength, re + blockLength);
     std::copy (previousIm, previousIm + blockLength, im + blockLength);
     fft.forward (re, im);
+}
+
+void PartitionedConvolution::process (const double* blockRe, const double* blockIm) noexcept
+{
+    newest = newest + 1 == numPartitions ? 0 : newest + 1;
+    auto* re = history.data() + 2 * (std::size_t) size * newest;
+    transformInput (blockRe, blockIm, re, re + size);
 
     for (std::uint32_t p = 0, slot = newest; p < numPartitions; ++p)
     {
@@ -70,6 +123,20 @@ void PartitionedConvolution::process (const double* blockRe, const double* block
     }
 
     kernels->multiplyAccumulate (spectra.data(), kernelSpectra.data(), output.data(), size, numPartitions);
+
+    if (realOutput)
+    {
+        // The real part only: its samples two by two are the inverse of a half-size spectrum,
+        // and the block's outputs are the second half of that inverse.
+        auto* halfRe = halfWindow.data();
+        auto* halfIm = halfWindow.data() + blockLength;
+        kernels->halfSpectrumOfRealPart (output.data(), output.data() + size, halfRe, halfIm, blockLength,
+                                         halfTwiddleRe.data(), halfTwiddleIm.data());
+        halfFft.inverseSecondHalf (halfRe, halfIm);
+        kernels->mergePairs (halfRe + blockLength / 2, halfIm + blockLength / 2, realResult.data(), blockLength / 2);
+        return;
+    }
+
     fft.inverseSecondHalf (output.data(), output.data() + size);
 }
 
@@ -78,6 +145,8 @@ void PartitionedConvolution::clear() noexcept
     std::fill (history.begin(), history.end(), 0.0);
     std::fill (previous.begin(), previous.end(), 0.0);
     std::fill (output.begin(), output.end(), 0.0);
+    std::fill (realWindow.begin(), realWindow.end(), 0.0);
+    std::fill (realResult.begin(), realResult.end(), 0.0);
     newest = 0;
 }
 } // namespace polyrate::fir

@@ -18,15 +18,22 @@ namespace polyrate::fir
 
     The output of a block is the exact linear convolution at the block's B points, up to the
     rounding of the transforms.
+
+    A real input signal, or an output of which only the real part is wanted, goes through a
+    transform of half the size: the signal's samples taken two by two form a complex signal of B
+    points, and one pass over the spectrum turns its transform into the full one (or back).
 */
 class PartitionedConvolution
 {
 public:
     /** @param kernelRe, kernelIm  the kernel's taps, of equal length (at least 1)
         @param blockLength       B, a power of two of at least 4
+        @param realInput         the input has no imaginary part (process ignores blockIm)
+        @param realOutput        only the real part of the output is wanted (getOutputIm is
+                                 not valid)
     */
     PartitionedConvolution (const std::vector<double>& kernelRe, const std::vector<double>& kernelIm,
-                            std::uint32_t blockLength, const KernelSet& kernels);
+                            std::uint32_t blockLength, const KernelSet& kernels, bool realInput, bool realOutput);
 
     /** Convolves the next block of B points. A null array stands for B zeros. The results stay in
         getOutputRe/getOutputIm until the next call.
@@ -34,7 +41,7 @@ public:
     void process (const double* blockRe, const double* blockIm) noexcept;
 
     /** The B outputs of the last block. */
-    const double* getOutputRe() const noexcept { return output.data() + blockLength; }
+    const double* getOutputRe() const noexcept { return realOutput ? realResult.data() : output.data() + blockLength; }
     const double* getOutputIm() const noexcept { return output.data() + 3 * blockLength; }
 
     /** Forgets every input so far. */
@@ -44,9 +51,16 @@ public:
     std::uint32_t getNumPartitions() const noexcept { return numPartitions; }
 
 private:
+    void transformInput (const double* blockRe, const double* blockIm, double* re, double* im) noexcept;
+
     std::uint32_t blockLength, size, numPartitions;
+    bool realInput, realOutput;
     const KernelSet* kernels;
-    ScrambledFft fft;
+    ScrambledFft fft, halfFft;
+    AlignedVector<double> halfTwiddleRe, halfTwiddleIm; // e^(-i pi k / B) where halfFft leaves bin k
+    AlignedVector<double> halfWindow;    // B points of half size: real parts, then imaginary
+    AlignedVector<double> realWindow;    // 2B real samples: the previous block, then the new one
+    AlignedVector<double> realResult;    // the B real outputs
     AlignedVector<double> kernelSpectra; // per partition: size real parts, then size imaginary
     AlignedVector<double> history;       // ring of the last numPartitions input spectra
     AlignedVector<double> previous;      // the last block, real then imaginary

@@ -64,20 +64,20 @@ std::vector<double> noise (std::size_t length, unsigned seed)
 
 // The impulse response at the higher rate, with the whole of both tails. A down-converter sees
 // only every 2^k-th tap per impulse, so it takes one impulse per phase.
-std::vector<double> impulseResponse (bool up, std::uint32_t order)
+std::vector<double> impulseResponse (bool up, std::uint32_t order, double transition = transitionPercent)
 {
     const auto factor = 1u << order;
     const std::size_t leadIn = 4096, length = 16384;
 
     if (up)
     {
-        FirConverter converter (1.0, factor, 8192, transitionPercent);
+        FirConverter converter (1.0, factor, 8192, transition);
         std::vector<double> input (length, 0.0);
         input[leadIn] = 1.0;
         return convert (converter, input, { 4096 }).output;
     }
 
-    FirConverter converter (1.0, 1.0 / factor, 8192, transitionPercent);
+    FirConverter converter (1.0, 1.0 / factor, 8192, transition);
     std::vector<double> response;
 
     for (std::uint32_t phase = 0; phase < factor; ++phase)
@@ -109,15 +109,38 @@ TEST (FirConverterQuality, MeetsPassBandStopBandAndSymmetryAtEveryOrder)
             const auto figures = polyrate::test::measureResponse (impulseResponse (up, order), 1 << order);
 
             std::printf ("[ figures  ] %-4s x%-2d  -3 dB at %.5f of Nyquist, stop band %.1f dB, "
-                         "ripple %.2e dB, asymmetry %.1e\n",
+                         "ripple %.2e dB (%.1e dB to 0.92), asymmetry %.1e\n",
                          up ? "up" : "down", 1 << order, figures.halfPowerPoint, figures.worstStopBandDb,
-                         figures.passBandRippleDb, figures.asymmetry);
+                         figures.passBandRippleDb, figures.deviationTo092Db, figures.asymmetry);
 
             EXPECT_GE (figures.halfPowerPoint, 0.96);
             EXPECT_LE (figures.worstStopBandDb, -180.0);
             EXPECT_LE (figures.passBandRippleDb, 1.0e-6);
+            // Flat well beyond 0.8 too: a filter may not buy its length with dips in the top band.
+            EXPECT_LE (figures.deviationTo092Db, 1.0e-3);
             EXPECT_LE (figures.asymmetry, 1.0e-13);
         }
+    }
+}
+
+// Other transition bands get a window design of their own; it keeps the same promises.
+TEST (FirConverterQuality, OtherTransitionBandsKeepTheirHalfPowerPointAndStopBand)
+{
+    struct Case
+    {
+        double transition;
+        bool up;
+        std::uint32_t order;
+    };
+
+    for (const auto& test : { Case { 2.0, true, 1 }, Case { 2.0, false, 1 }, Case { 10.0, true, 2 }, Case { 10.0, false, 3 } })
+    {
+        SCOPED_TRACE (std::to_string (test.transition) + " %, " + (test.up ? "up" : "down") + " x" + std::to_string (1 << test.order));
+        const auto figures = polyrate::test::measureResponse (impulseResponse (test.up, test.order, test.transition), 1 << test.order);
+        EXPECT_GE (figures.halfPowerPoint, 1.0 - test.transition / 100.0);
+        EXPECT_LE (figures.worstStopBandDb, -180.0);
+        EXPECT_LE (figures.passBandRippleDb, 1.0e-6);
+        EXPECT_LE (figures.asymmetry, 1.0e-13);
     }
 }
 

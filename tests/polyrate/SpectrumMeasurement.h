@@ -54,6 +54,7 @@ struct ResponseFigures
     double halfPowerPoint = 0.0;  // first frequency at or below -3.0103 dB
     double worstStopBandDb = 0.0; // highest level from the lower Nyquist frequency up
     double passBandRippleDb = 0.0;// max - min level up to 0.8
+    double deviationTo092Db = 0.0;// largest |level| up to 0.92: no dip or bump just below the edge
     double asymmetry = 0.0;       // largest |h[c + d] - h[c - d]| relative to the centre tap
 };
 
@@ -96,6 +97,9 @@ inline ResponseFigures measureResponse (const std::vector<double>& response, int
     }
 
     figures.passBandRippleDb = passMax - passMin;
+
+    for (std::size_t bin = 0; bin <= lowerNyquistBin * 92 / 100; ++bin)
+        figures.deviationTo092Db = std::max (figures.deviationTo092Db, std::abs (levelDb (bin)));
 
     for (std::size_t bin = 1; bin <= lowerNyquistBin; ++bin)
     {

@@ -1,0 +1,756 @@
+// Round trips through the linear-phase oversampling path, stereo, double: up-sampling a block and
+// down-sampling it again to the same number of frames, at orders 1 to 5, in blocks of 512 and 64
+// frames, in ns per input frame.
+//
+// Peers in the same run:
+//   polyrate       the engine, TOversampling<double> on its linear-phase path
+//   polyrate_sse2  our converters with the plain (SSE2) kernels, one pair per channel
+//   soxr           libsoxr, very high quality, linear phase, one thread
+//   juce           the framework's oversampler, FIR equiripple, maximum quality
+// The converters without a fixed output count (ours alone, libsoxr) get a FIFO that pads the
+// start with zeros, as the engine's down-sampler does, so that every peer returns exactly one
+// block per block.
+//
+// Each peer prints, beside its time, the worst image (up) and alias (down) from the lower
+// Nyquist frequency up to the higher one and its -3 dB point, both measured from impulse
+// responses, and the round trip's latency, measured as the delay of an impulse. After the run:
+// a summary with the ratio to libsoxr and the goal per order, the figures, and the cost of 2000
+// consecutive 64-frame blocks timed one by one (median, 99th percentile, maximum).
+//
+//     fir_oversampling_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+//                            --benchmark_report_aggregates_only=true
+//
+// Random interleaving spreads every peer's repetitions over the whole run, so that a slow phase
+// of a shared machine does not land on one peer only; the summary then uses the medians.
+
+#include "SpectrumMeasurement.h"
+
+#include "polyrate/Oversampling.h"
+#include "polyrate/fir/FirConverter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <benchmark/benchmark.h>
+#include <soxr.h>
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+constexpr int numChannels = 2;
+constexpr int blockLengths[] = { 512, 64 };
+
+// The goal per order: no more than the reference converter costs relative to libsoxr, measured
+// side by side on this machine class.
+constexpr double goalRatioToSoxr[] = { 2.3, 1.6, 1.1, 0.80, 0.66 };
+
+enum class Peer
+{
+    polyrate,
+    polyrateSse2,
+    soxr,
+    juce
+};
+
+const Peer peers[] = { Peer::polyrate, Peer::polyrateSse2, Peer::soxr, Peer::juce };
+
+const char* nameOf (Peer peer)
+{
+    switch (peer)
+    {
+        case Peer::polyrate: return "polyrate";
+        case Peer::polyrateSse2: return "polyrate_sse2";
+        case Peer::soxr: return "soxr";
+        case Peer::juce: return "juce";
+    }
+
+    return "";
+}
+
+std::vector<std::vector<double>> makeNoise (int length)
+{
+    std::mt19937 generator (23);
+    std::uniform_real_distribution<double> distribution (-1.0, 1.0);
+    std::vector<std::vector<double>> channels (numChannels, std::vector<double> ((std::size_t) length));
+
+    for (auto& channel : channels)
+        for (auto& value : channel)
+            value = distribution (generator);
+
+    return channels;
+}
+
+//==============================================================================
+/** Turns a stream of varying counts into blocks of exactly n frames, zeros first while short. */
+class BlockFifo
+{
+public:
+    explicit BlockFifo (std::size_t capacity) : channels (numChannels, std::vector<double> (capacity, 0.0)) {}
+
+    void append (int channel, const double* samples, std::size_t count)
+    {
+        auto& fifo = channels[(std::size_t) channel];
+        std::copy (samples, samples + count, fifo.begin() + (std::ptrdiff_t) filled[(std::size_t) channel]);
+        filled[(std::size_t) channel] += count;
+    }
+
+    void deliver (double* const* output, std::size_t n)
+    {
+        for (std::size_t c = 0; c < (std::size_t) numChannels; ++c)
+        {
+            auto& fifo = channels[c];
+            const auto available = std::min (filled[c], n);
+            std::fill (output[c], output[c] + (n - available), 0.0);
+            std::copy (fifo.begin(), fifo.begin() + (std::ptrdiff_t) available, output[c] + (n - available));
+            std::copy (fifo.begin() + (std::ptrdiff_t) available, fifo.begin() + (std::ptrdiff_t) filled[c], fifo.begin());
+            filled[c] -= available;
+        }
+    }
+
+private:
+    std::vector<std::vector<double>> channels;
+    std::size_t filled[numChannels] {};
+};
+
+/** One stereo round trip per call: n frames in, n frames out. */
+class RoundTrip
+{
+public:
+    virtual ~RoundTrip() = default;
+    virtual void process (const double* const* input, double* const* output, int n) = 0;
+};
+
+class EngineRoundTrip : public RoundTrip
+{
+public:
+    EngineRoundTrip (int order, int blockLength)
+    {
+        polyrate::OversamplingSettings settings;
+        settings.maxBlockLength = (std::uint32_t) blockLength;
+        settings.order = (std::uint32_t) order;
+        settings.linearPhase = true;
+        engine = std::make_unique<polyrate::TOversampling<double>> (settings);
+    }
+
+    void process (const double* const* input, double* const* output, int n) override
+    {
+        engine->upSample (input, (std::uint32_t) n);
+        engine->downSample (engine->upSampledOutput(), (std::uint32_t) n);
+        engine->downSampledOutput().deinterleave (output, numChannels, (std::uint32_t) n);
+    }
+
+    std::unique_ptr<polyrate::TOversampling<double>> engine;
+};
+
+class ConverterRoundTrip : public RoundTrip
+{
+public:
+    ConverterRoundTrip (int order, int blockLength, polyrate::fir::Instructions instructions)
+        : fifo ((std::size_t) blockLength * 4 + 4096)
+    {
+        const auto factor = (double) (1 << order);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            up.push_back (std::make_unique<polyrate::fir::FirConverter> (1.0, factor, blockLength, 4.0, instructions));
+            down.push_back (std::make_unique<polyrate::fir::FirConverter> (factor, 1.0, blockLength << order, 4.0, instructions));
+        }
+    }
+
+    void process (const double* const* input, double* const* output, int n) override
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            double* raised = nullptr;
+            double* lowered = nullptr;
+            const auto m = up[(std::size_t) c]->process (input[c], (std::uint32_t) n, raised);
+            const auto count = down[(std::size_t) c]->process (raised, m, lowered);
+            fifo.append (c, lowered, count);
+        }
+
+        fifo.deliver (output, (std::size_t) n);
+    }
+
+private:
+    std::vector<std::unique_ptr<polyrate::fir::FirConverter>> up, down;
+    BlockFifo fifo;
+};
+
+soxr_t makeSoxr (double inputRate, double outputRate)
+{
+    const auto io = soxr_io_spec (SOXR_FLOAT64_S, SOXR_FLOAT64_S);
+    const auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
+    const auto runtime = soxr_runtime_spec (1);
+    soxr_error_t error = nullptr;
+    auto* soxr = soxr_create (inputRate, outputRate, numChannels, &error, &io, &quality, &runtime);
+
+    if (error != nullptr)
+        throw std::runtime_error (error);
+
+    return soxr;
+}
+
+class SoxrRoundTrip : public RoundTrip
+{
+public:
+    SoxrRoundTrip (int order, int blockLength)
+        : up (makeSoxr (1.0, (double) (1 << order))),
+          down (makeSoxr ((double) (1 << order), 1.0)),
+          middleCapacity (((std::size_t) blockLength << order) * 4 + 65536),
+          outputCapacity ((std::size_t) blockLength * 4 + 65536),
+          middle (numChannels, std::vector<double> (middleCapacity)),
+          lowered (numChannels, std::vector<double> (outputCapacity)),
+          fifo (outputCapacity * 2)
+    {
+    }
+
+    ~SoxrRoundTrip() override
+    {
+        soxr_delete (up);
+        soxr_delete (down);
+    }
+
+    void process (const double* const* input, double* const* output, int n) override
+    {
+        double* middlePointers[] = { middle[0].data(), middle[1].data() };
+        double* loweredPointers[] = { lowered[0].data(), lowered[1].data() };
+        std::size_t used = 0, raised = 0, consumed = 0, count = 0;
+        soxr_process (up, input, (std::size_t) n, &used, middlePointers, middleCapacity, &raised);
+        soxr_process (down, middlePointers, raised, &consumed, loweredPointers, outputCapacity, &count);
+
+        for (int c = 0; c < numChannels; ++c)
+            fifo.append (c, lowered[(std::size_t) c].data(), count);
+
+        fifo.deliver (output, (std::size_t) n);
+    }
+
+private:
+    soxr_t up, down;
+    std::size_t middleCapacity, outputCapacity;
+    std::vector<std::vector<double>> middle, lowered;
+    BlockFifo fifo;
+};
+
+using JuceOversampling = juce::dsp::Oversampling<double>;
+
+std::unique_ptr<JuceOversampling> makeJuceOversampling (int channels, int order, int blockLength)
+{
+    auto oversampling = std::make_unique<JuceOversampling> ((size_t) channels, (size_t) order,
+                                                            JuceOversampling::filterHalfBandFIREquiripple, true, false);
+    oversampling->initProcessing ((size_t) blockLength);
+    return oversampling;
+}
+
+class JuceRoundTrip : public RoundTrip
+{
+public:
+    JuceRoundTrip (int order, int blockLength) : oversampling (makeJuceOversampling (numChannels, order, blockLength)) {}
+
+    void process (const double* const* input, double* const* output, int n) override
+    {
+        oversampling->processSamplesUp (juce::dsp::AudioBlock<const double> (input, numChannels, (size_t) n));
+        juce::dsp::AudioBlock<double> outputBlock (output, numChannels, (size_t) n);
+        oversampling->processSamplesDown (outputBlock);
+    }
+
+private:
+    std::unique_ptr<JuceOversampling> oversampling;
+};
+
+std::unique_ptr<RoundTrip> makeRoundTrip (Peer peer, int order, int blockLength)
+{
+    switch (peer)
+    {
+        case Peer::polyrate: return std::make_unique<EngineRoundTrip> (order, blockLength);
+        case Peer::polyrateSse2: return std::make_unique<ConverterRoundTrip> (order, blockLength, polyrate::fir::Instructions::baseline);
+        case Peer::soxr: return std::make_unique<SoxrRoundTrip> (order, blockLength);
+        case Peer::juce: return std::make_unique<JuceRoundTrip> (order, blockLength);
+    }
+
+    return nullptr;
+}
+
+//==============================================================================
+void roundTrip (benchmark::State& state, Peer peer, int order, int blockLength, std::map<std::string, double> figures)
+{
+    const auto roundTrip = makeRoundTrip (peer, order, blockLength);
+    const auto input = makeNoise (blockLength);
+    auto output = input;
+    const double* inputChannels[] = { input[0].data(), input[1].data() };
+    double* outputChannels[] = { output[0].data(), output[1].data() };
+
+    for (auto _ : state)
+    {
+        roundTrip->process (inputChannels, outputChannels, blockLength);
+        benchmark::DoNotOptimize (output[0].data());
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) blockLength, benchmark::Counter::kIsIterationInvariantRate
+                                                                                     | benchmark::Counter::kInvert);
+
+    for (const auto& [name, value] : figures)
+        state.counters[name] = value;
+}
+
+// One dependent integer addition per cycle: iterations of this give the core clock under load.
+constexpr int additionsPerIteration = 1 << 20;
+
+void dependentAdditions (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::uint64_t x = 0;
+
+        for (int i = 0; i < additionsPerIteration; i += 8)
+            asm volatile ("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+                          : "+r"(x));
+
+        benchmark::DoNotOptimize (x);
+    }
+}
+
+//==============================================================================
+// Figures measured from outside, on one channel: impulse responses at the higher rate.
+
+using Stream = std::function<std::vector<double> (const std::vector<double>& input)>;
+constexpr std::size_t measurementBlock = 256;
+
+Stream upStream (Peer peer, int order)
+{
+    const auto factor = 1 << order;
+
+    switch (peer)
+    {
+        case Peer::polyrate:
+        case Peer::polyrateSse2:
+            return [=] (const std::vector<double>& input)
+            {
+                polyrate::fir::FirConverter converter (1.0, factor, measurementBlock, 4.0,
+                                                       peer == Peer::polyrate ? polyrate::fir::Instructions::best
+                                                                              : polyrate::fir::Instructions::baseline);
+                std::vector<double> output;
+
+                for (std::size_t start = 0; start < input.size(); start += measurementBlock)
+                {
+                    double* raised = nullptr;
+                    const auto count = converter.process (input.data() + start, measurementBlock, raised);
+                    output.insert (output.end(), raised, raised + count);
+                }
+
+                return output;
+            };
+
+        case Peer::soxr:
+            return [=] (const std::vector<double>& input)
+            {
+                const auto io = soxr_io_spec (SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+                const auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
+                const auto runtime = soxr_runtime_spec (1);
+                auto* soxr = soxr_create (1.0, factor, 1, nullptr, &io, &quality, &runtime);
+                std::vector<double> output (input.size() * (std::size_t) factor + 65536);
+                std::size_t used = 0, produced = 0;
+                soxr_process (soxr, input.data(), input.size(), &used, output.data(), output.size(), &produced);
+                soxr_delete (soxr);
+                output.resize (produced);
+                return output;
+            };
+
+        case Peer::juce:
+            return [=] (const std::vector<double>& input)
+            {
+                auto oversampling = makeJuceOversampling (1, order, (int) measurementBlock);
+                std::vector<double> output;
+
+                for (std::size_t start = 0; start < input.size(); start += measurementBlock)
+                {
+                    const double* channels[] = { input.data() + start };
+                    const auto high = oversampling->processSamplesUp (juce::dsp::AudioBlock<const double> (channels, 1, measurementBlock));
+                    output.insert (output.end(), high.getChannelPointer (0), high.getChannelPointer (0) + high.getNumSamples());
+                }
+
+                return output;
+            };
+    }
+
+    return {};
+}
+
+Stream downStream (Peer peer, int order)
+{
+    const auto factor = 1 << order;
+
+    switch (peer)
+    {
+        case Peer::polyrate:
+        case Peer::polyrateSse2:
+            return [=] (const std::vector<double>& input)
+            {
+                polyrate::fir::FirConverter converter (factor, 1.0, measurementBlock * (std::uint32_t) factor, 4.0,
+                                                       peer == Peer::polyrate ? polyrate::fir::Instructions::best
+                                                                              : polyrate::fir::Instructions::baseline);
+                std::vector<double> output;
+
+                for (std::size_t start = 0; start < input.size(); start += measurementBlock * (std::size_t) factor)
+                {
+                    double* lowered = nullptr;
+                    const auto count = converter.process (input.data() + start, measurementBlock * (std::uint32_t) factor, lowered);
+                    output.insert (output.end(), lowered, lowered + count);
+                }
+
+                return output;
+            };
+
+        case Peer::soxr:
+            return [=] (const std::vector<double>& input)
+            {
+                const auto io = soxr_io_spec (SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+                const auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
+                const auto runtime = soxr_runtime_spec (1);
+                auto* soxr = soxr_create (factor, 1.0, 1, nullptr, &io, &quality, &runtime);
+                std::vector<double> output (input.size() / (std::size_t) factor + 65536);
+                std::size_t used = 0, produced = 0;
+                soxr_process (soxr, input.data(), input.size(), &used, output.data(), output.size(), &produced);
+                soxr_delete (soxr);
+                output.resize (produced);
+                return output;
+            };
+
+        case Peer::juce:
+            return [=] (const std::vector<double>& input)
+            {
+                auto oversampling = makeJuceOversampling (1, order, (int) measurementBlock);
+                std::vector<double> silence (measurementBlock, 0.0), output (input.size() / (std::size_t) factor);
+                const double* silenceChannels[] = { silence.data() };
+
+                for (std::size_t start = 0; start < input.size(); start += measurementBlock * (std::size_t) factor)
+                {
+                    // The framework down-samples its own up-sampled block: fill that with the input.
+                    auto high = oversampling->processSamplesUp (juce::dsp::AudioBlock<const double> (silenceChannels, 1, measurementBlock));
+                    std::copy (input.begin() + (std::ptrdiff_t) start, input.begin() + (std::ptrdiff_t) (start + high.getNumSamples()),
+                               high.getChannelPointer (0));
+                    double* outputChannels[] = { output.data() + start / (std::size_t) factor };
+                    juce::dsp::AudioBlock<double> outputBlock (outputChannels, 1, measurementBlock);
+                    oversampling->processSamplesDown (outputBlock);
+                }
+
+                return output;
+            };
+    }
+
+    return {};
+}
+
+constexpr std::size_t fftSize = 1u << 18;
+constexpr std::size_t leadIn = 4096, baseLength = 16384;
+
+// The response around its largest tap, fftSize long, as the FFT wants it.
+std::vector<double> aroundPeak (const std::vector<double>& response)
+{
+    const auto peak = (std::size_t) (std::max_element (response.begin(), response.end(),
+                                                       [] (double a, double b) { return std::abs (a) < std::abs (b); })
+                                     - response.begin());
+    std::vector<double> window (fftSize, 0.0);
+
+    for (std::size_t i = 0; i < fftSize; ++i)
+    {
+        const auto source = (std::ptrdiff_t) (peak + i) - (std::ptrdiff_t) (fftSize / 2);
+
+        if (source >= 0 && source < (std::ptrdiff_t) response.size())
+            window[i] = response[(std::size_t) source];
+    }
+
+    return window;
+}
+
+polyrate::test::ResponseFigures measureUp (Peer peer, int order)
+{
+    std::vector<double> impulse (baseLength, 0.0);
+    impulse[leadIn] = 1.0;
+    return polyrate::test::measureResponse (aroundPeak (upStream (peer, order) (impulse)), 1 << order, fftSize);
+}
+
+polyrate::test::ResponseFigures measureDown (Peer peer, int order)
+{
+    // A down-sampler shows every 2^k-th tap per impulse: one impulse per phase.
+    const auto factor = (std::size_t) 1 << order;
+    const auto stream = downStream (peer, order);
+    std::vector<double> response;
+
+    for (std::size_t phase = 0; phase < factor; ++phase)
+    {
+        std::vector<double> input (baseLength * factor, 0.0);
+        input[leadIn * factor + phase] = 1.0;
+        const auto output = stream (input);
+        response.resize (std::max (response.size(), output.size() * factor), 0.0);
+
+        for (std::size_t n = 1; n < output.size(); ++n)
+            response[n * factor - phase] = output[n];
+    }
+
+    return polyrate::test::measureResponse (aroundPeak (response), (int) factor, fftSize);
+}
+
+// The delay of an impulse through the round trip, in input frames: where its peak comes out.
+int measureLatency (Peer peer, int order, int blockLength)
+{
+    const auto roundTrip = makeRoundTrip (peer, order, blockLength);
+    std::vector<double> input ((std::size_t) blockLength, 0.0), left ((std::size_t) blockLength), right ((std::size_t) blockLength);
+    const double* inputChannels[] = { input.data(), input.data() };
+    double* outputChannels[] = { left.data(), right.data() };
+    double largest = 0.0;
+    int where = -1;
+
+    for (int block = 0; block < 65536 / blockLength; ++block)
+    {
+        input[0] = block == 0 ? 1.0 : 0.0;
+        roundTrip->process (inputChannels, outputChannels, blockLength);
+
+        for (int i = 0; i < blockLength; ++i)
+        {
+            if (std::abs (left[(std::size_t) i]) > largest)
+            {
+                largest = std::abs (left[(std::size_t) i]);
+                where = block * blockLength + i;
+            }
+        }
+    }
+
+    return where;
+}
+
+struct Figures
+{
+    polyrate::test::ResponseFigures up, down;
+    int latency = 0;
+};
+
+//==============================================================================
+// Steadiness: what one block costs, block after block. A host misses its deadline on the slow
+// blocks, not on the average one.
+
+struct BlockCosts
+{
+    double median = 0.0, percentile99 = 0.0, maximum = 0.0;
+};
+
+BlockCosts timeConsecutiveBlocks (Peer peer, int order, int blockLength = 64, int blocks = 2000)
+{
+    const auto roundTrip = makeRoundTrip (peer, order, blockLength);
+    const auto input = makeNoise (blockLength);
+    auto output = input;
+    const double* inputChannels[] = { input[0].data(), input[1].data() };
+    double* outputChannels[] = { output[0].data(), output[1].data() };
+
+    // Past every filling phase first.
+    for (int block = 0; block < 4096 / blockLength + 64; ++block)
+        roundTrip->process (inputChannels, outputChannels, blockLength);
+
+    std::vector<double> costs ((std::size_t) blocks);
+
+    for (auto& cost : costs)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        roundTrip->process (inputChannels, outputChannels, blockLength);
+        benchmark::DoNotOptimize (output[0].data());
+        cost = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    std::sort (costs.begin(), costs.end());
+    return { costs[costs.size() / 2], costs[costs.size() * 99 / 100], costs.back() };
+}
+
+//==============================================================================
+// The summary: medians when the run has repetitions, single runs otherwise.
+
+struct Key
+{
+    Peer peer;
+    int order, blockLength;
+
+    bool operator< (const Key& other) const
+    {
+        return std::tie (peer, order, blockLength) < std::tie (other.peer, other.order, other.blockLength);
+    }
+};
+
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, Key> keysByName;
+    std::map<std::pair<Peer, int>, Figures> figures;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool isSingle = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+
+            if (! isMedian && ! isSingle)
+                continue;
+
+            const auto name = run.run_name.str();
+            const auto nanoseconds = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+
+            if (name == "clock/dependent_additions")
+                gigahertz = additionsPerIteration / nanoseconds;
+            else if (const auto found = keysByName.find (name); found != keysByName.end())
+                nanosecondsPerFrame[found->second] = nanoseconds / found->second.blockLength;
+        }
+    }
+
+    void printSummary() const
+    {
+        std::printf ("\nRound trip, stereo, ns per input frame%s\n", gigahertz > 0 ? " (cycles at the measured clock)" : "");
+
+        if (gigahertz > 0)
+            std::printf ("clock: %.2f GHz\n", gigahertz);
+
+        std::printf ("%5s %5s", "order", "block");
+
+        for (const auto peer : peers)
+            std::printf (" | %16s", nameOf (peer));
+
+        std::printf (" | polyrate / soxr (goal)\n");
+
+        for (int order = 1; order <= 5; ++order)
+        {
+            for (const auto blockLength : blockLengths)
+            {
+                std::printf ("%5d %5d", order, blockLength);
+
+                for (const auto peer : peers)
+                {
+                    const auto time = nanosecondsPerFrame.find ({ peer, order, blockLength });
+
+                    if (time == nanosecondsPerFrame.end())
+                        std::printf (" | %16s", "-");
+                    else
+                        std::printf (" | %7.1f (%6.0f)", time->second, time->second * gigahertz);
+                }
+
+                const auto ours = nanosecondsPerFrame.find ({ Peer::polyrate, order, blockLength });
+                const auto soxr = nanosecondsPerFrame.find ({ Peer::soxr, order, blockLength });
+
+                if (ours != nanosecondsPerFrame.end() && soxr != nanosecondsPerFrame.end())
+                {
+                    const auto ratio = ours->second / soxr->second;
+                    std::printf (" | %5.2f (<= %.2f) %s", ratio, goalRatioToSoxr[order - 1], ratio <= goalRatioToSoxr[order - 1] ? "met" : "MISSED");
+                }
+
+                std::printf ("\n");
+            }
+        }
+
+        std::printf ("\nMeasured figures: worst image up / worst alias down from the lower Nyquist frequency up, dB;\n"
+                     "-3 dB point of the up-sampler, fraction of the lower Nyquist frequency; round-trip latency, frames\n%5s", "order");
+
+        for (const auto peer : peers)
+            std::printf (" | %30s", nameOf (peer));
+
+        std::printf ("\n");
+
+        for (int order = 1; order <= 5; ++order)
+        {
+            std::printf ("%5d", order);
+
+            for (const auto peer : peers)
+            {
+                const auto& f = figures.at ({ peer, order });
+                std::printf (" | %6.1f/%6.1f  %.4f  %5d", f.up.worstStopBandDb, f.down.worstStopBandDb, f.up.halfPowerPoint, f.latency);
+            }
+
+            std::printf ("\n");
+        }
+    }
+
+private:
+    std::map<Key, double> nanosecondsPerFrame;
+    double gigahertz = 0.0;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // As the processor runs every block: flush-to-zero and denormals-are-zero.
+    _mm_setcsr (_mm_getcsr() | 0x8040);
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    SummaryReporter reporter;
+    benchmark::RegisterBenchmark ("clock/dependent_additions", dependentAdditions)->Unit (benchmark::kMicrosecond);
+
+    for (int order = 1; order <= 5; ++order)
+    {
+        for (const auto peer : peers)
+        {
+            auto& f = reporter.figures[{ peer, order }];
+            f.up = measureUp (peer, order);
+            f.down = measureDown (peer, order);
+            f.latency = measureLatency (peer, order, 128);
+        }
+
+        // Peers next to one another, so that they see the same state of the machine.
+        for (const auto blockLength : blockLengths)
+        {
+            for (const auto peer : peers)
+            {
+                const auto name = std::string ("round_trip/order:") + std::to_string (order) + "/block:"
+                                + std::to_string (blockLength) + "/" + nameOf (peer);
+                const auto& f = reporter.figures[{ peer, order }];
+                const std::map<std::string, double> counters { { "images_dB", f.up.worstStopBandDb },
+                                                               { "aliases_dB", f.down.worstStopBandDb },
+                                                               { "minus3dB", f.up.halfPowerPoint },
+                                                               { "latency", (double) f.latency } };
+                benchmark::RegisterBenchmark (name.c_str(), roundTrip, peer, order, blockLength, counters)->Unit (benchmark::kNanosecond);
+                reporter.keysByName[name] = { peer, order, blockLength };
+            }
+        }
+    }
+
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printSummary();
+
+    std::printf ("\nCost of 2000 consecutive 64-frame blocks, timed one by one, ns per block: median / 99th percentile / maximum "
+                 "(99th percentile over median)\n%5s", "order");
+
+    for (const auto peer : peers)
+        std::printf (" | %32s", nameOf (peer));
+
+    std::printf ("\n");
+
+    for (int order = 1; order <= 5; ++order)
+    {
+        std::printf ("%5d", order);
+
+        for (const auto peer : peers)
+        {
+            const auto costs = timeConsecutiveBlocks (peer, order);
+            std::printf (" | %7.0f / %7.0f / %7.0f (%5.2f)", costs.median, costs.percentile99, costs.maximum,
+                         costs.percentile99 / costs.median);
+        }
+
+        std::printf ("\n");
+    }
+
+    benchmark::Shutdown();
+    return 0;
+}
