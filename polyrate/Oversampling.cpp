@@ -57,6 +57,7 @@ TOversampling<double>::~TOversampling() = default;
 //==============================================================================
 void TOversampling<double>::setOrder (std::uint32_t n)
 {
+    const auto previousOrder = settings.order;
     settings.order = n;
 
     if (n == 0)
@@ -64,6 +65,11 @@ void TOversampling<double>::setOrder (std::uint32_t n)
 
     firUp.setOrder (n);
     firDown.setOrder (n);
+
+    // The resamplers of the new order still hold whatever they last heard (their down-sampler's
+    // FIFO a few hundred frames of it): on the linear-phase path that would replay old audio.
+    if (settings.linearPhase && n != previousOrder)
+        clearCurrentFirResamplers();
 
     if (n <= 5)
     {
@@ -84,9 +90,9 @@ void TOversampling<double>::setLinearPhase (bool linearPhase)
 
     if (linearPhase)
     {
-        if (auto* upSampler = firUp.getCurrent())
-            upSampler->clear();
-
+        // Both directions: the down-sampler of this order may hold audio from when the order was
+        // last used on this path.
+        clearCurrentFirResamplers();
         iirUp.clear();
     }
     else
@@ -96,6 +102,15 @@ void TOversampling<double>::setLinearPhase (bool linearPhase)
 
         iirDown.clear();
     }
+}
+
+void TOversampling<double>::clearCurrentFirResamplers() noexcept
+{
+    if (auto* upSampler = firUp.getCurrent())
+        upSampler->clear();
+
+    if (auto* downSampler = firDown.getCurrent())
+        downSampler->clear();
 }
 
 void TOversampling<double>::setMaxBlockLength (std::uint32_t n)

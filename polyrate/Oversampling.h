@@ -47,15 +47,17 @@ public:
 
     //==============================================================================
     /** Sets the order. 0 routes both directions through plain copies and leaves the resamplers
-        as they are; another value selects it in every component that has it. Clears nothing.
+        as they are; another value selects it in every component that has it. On the
+        linear-phase path a change of order clears the new order's FIR resamplers, so that they
+        start from silence instead of replaying what they last heard; nothing else is cleared.
     */
     void setOrder (std::uint32_t order);
 
-    /** Chooses the path. Switching while the order is not 0 clears one direction of history:
-        to linear phase, the FIR up-sampler of the current order and the IIR up cascade; to
-        minimum phase, the FIR down-sampler of the current order (FIFO included) and the IIR
-        down cascade. So a path re-entered at the order it was left at starts from silence.
-        The same value, or order 0, changes nothing else.
+    /** Chooses the path. Switching while the order is not 0 clears history: to linear phase,
+        both FIR resamplers of the current order and the IIR up cascade; to minimum phase, the
+        FIR down-sampler of the current order (FIFO included) and the IIR down cascade. So the
+        linear-phase path always starts from silence. The same value, or order 0, changes
+        nothing else.
     */
     void setLinearPhase (bool linearPhase);
 
@@ -104,6 +106,8 @@ public:
     const OversamplingSettings& getSettings() const noexcept { return settings; }
 
 private:
+    void clearCurrentFirResamplers() noexcept;
+
     void prepareBuffers (std::uint32_t maxBlockLength);
     void measureLatencies();
     bool firActive() const noexcept { return settings.order != 0 && settings.linearPhase; }

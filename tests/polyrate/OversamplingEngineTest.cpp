@@ -249,6 +249,38 @@ TEST (OversamplingEngine, FirstUseOfTheLinearPhasePathStartsFromSilence)
     }
 }
 
+// Whatever an order's FIR resamplers last heard stays out of the output when the linear-phase
+// path comes back to that order: after a change of order on the path, and after a detour
+// through the minimum-phase path at another order.
+TEST (OversamplingEngine, LinearPhaseNeverReplaysOldAudio)
+{
+    const auto music = bandLimitedNoise (128 * 12, 8);
+    const std::vector<std::vector<double>> silence (2, std::vector<double> (128 * 30, 0.0));
+
+    const auto expectSilence = [&] (Engine& engine, const char* what)
+    {
+        for (const auto& channel : roundTrip (engine, silence, 128))
+            for (const auto sample : channel)
+                ASSERT_EQ (sample, 0.0) << what;
+    };
+
+    Engine engine (pluginSettings (2, true));
+    roundTrip (engine, music, 128);
+    engine.setOrder (3);
+    expectSilence (engine, "order 2 to 3 on the linear-phase path");
+
+    roundTrip (engine, music, 128);
+    engine.setOrder (2);
+    expectSilence (engine, "back to order 2");
+
+    roundTrip (engine, music, 128);
+    engine.setOrder (4);
+    engine.setLinearPhase (false);
+    engine.setOrder (2);
+    engine.setLinearPhase (true);
+    expectSilence (engine, "back to order 2 through the minimum-phase path");
+}
+
 //==============================================================================
 // After setMaxBlockLength, blocks of that length go through every path without allocating, the
 // filling phase of the FIR resamplers included.
