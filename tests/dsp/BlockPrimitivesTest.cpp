@@ -2,28 +2,15 @@
 #include "dsp/MidSide.h"
 #include "dsp/MixAndMeasure.h"
 #include "dsp/SmoothingCoefficients.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
-namespace
-{
-std::vector<double> randomSignal (std::size_t size, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<double> value (-1.0, 1.0);
-    std::vector<double> signal (size);
-
-    for (auto& v : signal)
-        v = value (random);
-
-    return signal;
-}
-} // namespace
+using wavelith::test::uniformNoise;
 
 //==============================================================================
 TEST (GainRamp, AdvancesTheStateBeforeApplyingIt)
@@ -50,7 +37,7 @@ TEST (GainRamp, ZeroCoefficientJumpsAtTheFirstSample)
 
 TEST (GainRamp, EachChannelGetsWhatARampOverItAloneGives)
 {
-    auto left = randomSignal (999, 1), right = randomSignal (999, 2);
+    auto left = uniformNoise (999, 1), right = uniformNoise (999, 2);
     auto expectedLeft = left, expectedRight = right;
     const double alpha = gainAlpha (44100.0, 0.02);
     const double start[2] { 0.1, 3.0 }, target[2] { 1.7, 0.3 };
@@ -82,7 +69,7 @@ TEST (MidSide, EncodingHalvesAndDecodingUndoesIt)
     EXPECT_EQ (left[0], 0.75);
     EXPECT_EQ (right[0], 0.25);
 
-    auto l = randomSignal (512, 3), r = randomSignal (512, 4);
+    auto l = uniformNoise (512, 3), r = uniformNoise (512, 4);
     const auto originalLeft = l, originalRight = r;
     encodeMidSide (l.data(), r.data(), 512);
     decodeMidSide (l.data(), r.data(), 512);
@@ -198,7 +185,7 @@ TEST (GainMeter, ReadsZeroForAnIdentityCurveAtAnyGains)
 
             for (unsigned b = 0; b < 200; ++b)
             {
-                const auto dry = randomSignal (2 * block, b);
+                const auto dry = uniformNoise (2 * block, b);
                 auto wet = dry;
 
                 for (auto& v : wet)

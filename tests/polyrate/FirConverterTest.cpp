@@ -1,18 +1,19 @@
 #include "polyrate/fir/FirConverter.h"
 #include "SpectrumMeasurement.h"
 #include "support/AllocationCounter.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <ostream>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
 using polyrate::fir::FirConverter;
 using polyrate::fir::Instructions;
+using wavelith::test::uniformNoise;
 
 namespace polyrate::fir
 {
@@ -48,18 +49,6 @@ Run convert (FirConverter& converter, const std::vector<double>& input, const st
     }
 
     return run;
-}
-
-std::vector<double> noise (std::size_t length, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> distribution (-1.0, 1.0);
-    std::vector<double> values (length);
-
-    for (auto& value : values)
-        value = distribution (generator);
-
-    return values;
 }
 
 // The impulse response at the higher rate, with the whole of both tails. A down-converter sees
@@ -197,7 +186,7 @@ class FirConverterStreaming : public ::testing::TestWithParam<Instructions>
 TEST_P (FirConverterStreaming, SplittingTheInputDoesNotChangeTheOutput)
 {
     const std::vector<std::vector<std::uint32_t>> patterns { { 1 }, { 7 }, { 1024 }, { 3000 }, { 1, 7, 1024, 3000, 64 } };
-    const auto input = noise (40000, 7);
+    const auto input = uniformNoise (40000, 7);
 
     for (const bool up : { true, false })
     {
@@ -251,7 +240,7 @@ TEST_P (FirConverterStreaming, SplittingTheInputDoesNotChangeTheOutput)
 // converter.
 TEST_P (FirConverterStreaming, ClearStartsANewStream)
 {
-    const auto input = noise (6000, 3);
+    const auto input = uniformNoise (6000, 3);
 
     for (const bool up : { true, false })
     {
@@ -259,7 +248,7 @@ TEST_P (FirConverterStreaming, ClearStartsANewStream)
         const auto rate = up ? 8.0 : 1.0 / 8.0;
         FirConverter fresh (1.0, rate, 512, transitionPercent, GetParam());
         FirConverter reused (1.0, rate, 512, transitionPercent, GetParam());
-        convert (reused, noise (5000, 11), { 512 });
+        convert (reused, uniformNoise (5000, 11), { 512 });
         reused.clear();
 
         const auto expected = convert (fresh, input, { 100 });
@@ -280,7 +269,7 @@ TEST (FirConverterKernels, VectorAndPlainKernelsAgree)
     if (! polyrate::fir::hasAvx2Kernels())
         GTEST_SKIP() << "no AVX2/FMA on this machine";
 
-    const auto input = noise (20000, 5);
+    const auto input = uniformNoise (20000, 5);
 
     for (const bool up : { true, false })
     {
@@ -318,7 +307,7 @@ TEST (FirConverterContract, OversizedAndNullInputStayWithinTheBuffers)
     {
         SCOPED_TRACE (up ? "up" : "down");
         FirConverter converter (1.0, up ? 4.0 : 0.25, 100, transitionPercent);
-        const auto input = noise (5000, 1);
+        const auto input = uniformNoise (5000, 1);
         std::uint64_t total = 0;
 
         for (int call = 0; call < 50; ++call)
@@ -349,7 +338,7 @@ TEST (FirConverterContract, ProcessAndClearNeitherAllocateNorLock)
     if (! wavelith::test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocation hooks unavailable in this build";
 
-    const auto input = noise (1024, 2);
+    const auto input = uniformNoise (1024, 2);
 
     for (const bool up : { true, false })
     {

@@ -1,9 +1,10 @@
 #include "polyrate/fir/TReSamplerPreAllocated.h"
 #include "support/AllocationCounter.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <algorithm>
 #include <vector>
 
 using polyrate::ChannelBuffer;
@@ -19,13 +20,11 @@ constexpr double transitionPercent = 4.0;
 
 ChannelBuffer noiseBuffer (std::uint32_t channels, std::uint32_t frames, unsigned seed)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> distribution (-1.0, 1.0);
+    const auto noise = wavelith::test::uniformNoiseChannels (channels, frames, seed);
     ChannelBuffer buffer (channels, frames);
 
     for (std::uint32_t c = 0; c < channels; ++c)
-        for (std::uint32_t i = 0; i < frames; ++i)
-            buffer.getChannel (c)[i] = distribution (generator);
+        std::copy (noise[c].begin(), noise[c].end(), buffer.getChannel (c));
 
     return buffer;
 }

@@ -3,6 +3,7 @@
 #include "polyrate/IirDownCascade.h"
 #include "polyrate/IirUpCascade.h"
 #include "support/AllocationCounter.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,11 @@
 #include <vector>
 
 using namespace polyrate;
+using wavelith::test::uniformNoiseChannels;
 
 namespace
 {
 using Channels = std::vector<std::vector<double>>;
-
-Channels makeNoise (std::size_t numChannels, std::size_t length, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> distribution (-1.0, 1.0);
-    Channels channels (numChannels, std::vector<double> (length));
-
-    for (auto& channel : channels)
-        for (auto& value : channel)
-            value = distribution (generator);
-
-    return channels;
-}
 
 std::vector<const double*> pointersTo (const Channels& channels, std::size_t offset = 0)
 {
@@ -92,7 +81,7 @@ TEST (IirCascade, FollowsThePlainScalarCascadeThroughBlockAndOrderChanges)
         for (const std::uint32_t numChannels : { 2u, 3u })
         {
             SCOPED_TRACE (testing::Message() << numChannels << " channels, kernel " << (int) kernel);
-            const auto input = makeNoise (numChannels, 1 << 14, 7);
+            const auto input = uniformNoiseChannels (numChannels, 1 << 14, 7);
             CascadePair cascades (numChannels, 64, 1, kernel);
             test::ScalarHalfbandCascade reference ((int) numChannels, 64);
             std::vector<double> referenceDown (64);
@@ -173,7 +162,7 @@ TEST (IirCascade, AConstantComesBackUnchangedAtEveryOrder)
 
 TEST (IirCascade, SilenceAfterClearOrANewChannelCountIsExactlyZero)
 {
-    const auto noise = makeNoise (2, 64, 3);
+    const auto noise = uniformNoiseChannels (2, 64, 3);
     const Channels silence (2, std::vector<double> (64, 0.0));
 
     for (const bool byClear : { true, false })
@@ -209,7 +198,7 @@ TEST (IirCascade, SilenceAfterClearOrANewChannelCountIsExactlyZero)
 
 TEST (IirCascade, UpSampleWritesExactlyNTimesTwoToTheOrderFrames)
 {
-    const auto input = makeNoise (2, 64, 5);
+    const auto input = uniformNoiseChannels (2, 64, 5);
     const auto nan = std::numeric_limits<double>::quiet_NaN();
 
     for (std::uint32_t order = 1; order <= 5; ++order)
@@ -238,7 +227,7 @@ TEST (IirCascade, UpSampleWritesExactlyNTimesTwoToTheOrderFrames)
 // the spare lane of the second pair carries zeros through both directions.
 TEST (IirCascade, ThreeChannelsKeepTheSpareLaneAtZeroAndTheThirdChannelIntact)
 {
-    const auto input = makeNoise (3, 256, 9);
+    const auto input = uniformNoiseChannels (3, 256, 9);
     CascadePair three (3, 256, 3);
     CascadePair one (1, 256, 3);
     const Channels third { input[2] };
@@ -305,7 +294,7 @@ TEST (IirCascade, ProcessingNeitherAllocatesNorLocks)
 
     for (const std::uint32_t numChannels : { 2u, 3u })
     {
-        const auto input = makeNoise (numChannels, 512, 1);
+        const auto input = uniformNoiseChannels (numChannels, 512, 1);
         const auto channels = pointersTo (input);
         CascadePair cascades (numChannels, 512, 1);
 
@@ -332,7 +321,7 @@ TEST (IirCascade, ProcessingNeitherAllocatesNorLocks)
 // is read or written beyond the buffers, and processing still does not allocate.
 TEST (IirCascade, CallsOutsideTheContractChangeNothingOrStayWithinTheBuffers)
 {
-    const auto input = makeNoise (2, 512, 2);
+    const auto input = uniformNoiseChannels (2, 512, 2);
 
     // Empty calls: a cascade that got them goes on exactly like one that did not.
     {
