@@ -8,6 +8,8 @@
 // spectrum of that filter's impulse response gives the gain of every pass-band tone and of
 // every image or alias at once. Frequencies are in multiples of the base rate.
 
+#include "SpectrumMeasurement.h"
+
 #include "polyrate/IirDownCascade.h"
 #include "polyrate/IirUpCascade.h"
 
@@ -34,41 +36,7 @@ inline std::vector<double> magnitudeSpectrum (const std::vector<double>& signal,
     const auto n = std::max (paddedLength, signal.size());
     std::vector<std::complex<double>> x (n);
     std::copy (signal.begin(), signal.end(), x.begin());
-
-    for (std::size_t i = 1, j = 0; i < n; ++i)
-    {
-        auto bit = n >> 1;
-
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-
-        j ^= bit;
-
-        if (i < j)
-            std::swap (x[i], x[j]);
-    }
-
-    // Every twiddle from its own sine and cosine: a recurrence would lose the last 40 dB.
-    std::vector<std::complex<double>> twiddles (n / 2);
-
-    for (std::size_t k = 0; k < n / 2; ++k)
-        twiddles[k] = std::polar (1.0, -2.0 * 3.14159265358979323846 * (double) k / (double) n);
-
-    for (std::size_t length = 2; length <= n; length <<= 1)
-    {
-        const auto step = n / length;
-
-        for (std::size_t start = 0; start < n; start += length)
-        {
-            for (std::size_t k = 0; k < length / 2; ++k)
-            {
-                const auto u = x[start + k];
-                const auto v = x[start + k + length / 2] * twiddles[k * step];
-                x[start + k] = u + v;
-                x[start + k + length / 2] = u - v;
-            }
-        }
-    }
+    naturalOrderFft (x);
 
     std::vector<double> magnitude (n / 2 + 1);
 
@@ -120,11 +88,6 @@ inline std::vector<double> measureDownSamplerImpulseResponse (const SignalProces
     return response;
 }
 
-inline double toDecibels (double gain)
-{
-    return 20.0 * std::log10 (std::max (gain, 1e-300));
-}
-
 /** Extremes of a magnitude response over the bins whose frequency passes a test. */
 struct BandExtremes
 {
@@ -147,7 +110,7 @@ inline BandExtremes measureBand (const std::vector<double>& magnitude, double ra
         if (! inBand (frequency))
             continue;
 
-        const auto db = toDecibels (magnitude[k]);
+        const auto db = gainToDecibels (magnitude[k]);
 
         if (db > extremes.maxDb)
         {

@@ -118,7 +118,7 @@ TEST (HalfbandResponse, EveryStagePassesUpToHalfMinusTAndStopsFromHalfPlusT)
 
                 auto edge = bins;
 
-                while (edge > 0 && toDecibels (magnitude[edge - 1]) <= -140.0)
+                while (edge > 0 && gainToDecibels (magnitude[edge - 1]) <= -140.0)
                     --edge;
 
                 const auto measuredEdge = frequencyOf (edge);
@@ -216,9 +216,9 @@ TEST (HalfbandResponse, TonesInShortBlocksShowTheSameRejection)
             const auto images = *std::max_element (magnitude.begin(), magnitude.end());
 
             std::printf ("[ figures  ] order %u up tone %.4f: gain %.12f, strongest image %.2f dB down\n", order,
-                         (double) bin / analysed, gain, -toDecibels (images / gain));
+                         (double) bin / analysed, gain, -gainToDecibels (images / gain));
             EXPECT_NEAR (gain, 1.0, 1e-9);
-            EXPECT_GE (-toDecibels (images / gain), requiredRejectionDb);
+            EXPECT_GE (-gainToDecibels (images / gain), requiredRejectionDb);
         }
 
         // Down: tones in the stop bands at the high rate; whatever comes out is an alias.
@@ -234,8 +234,8 @@ TEST (HalfbandResponse, TonesInShortBlocksShowTheSameRejection)
             const auto aliases = *std::max_element (magnitude.begin(), magnitude.end());
 
             std::printf ("[ figures  ] order %u down tone %.4f: aliases %.2f dB down\n", order,
-                         (double) bin / analysed, -toDecibels (aliases));
-            EXPECT_GE (-toDecibels (aliases), requiredRejectionDb);
+                         (double) bin / analysed, -gainToDecibels (aliases));
+            EXPECT_GE (-gainToDecibels (aliases), requiredRejectionDb);
         }
     }
 }

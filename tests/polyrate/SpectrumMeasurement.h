@@ -1,7 +1,8 @@
 #pragma once
 
-// Frequency-response figures of an impulse response, from a long zero-padded FFT, for the tests
-// of the linear-phase converters. Test-only code: plain, natural-order, double precision.
+// A plain FFT for measuring filters from outside, and the frequency-response figures of the
+// linear-phase converters' impulse responses from a long zero-padded one. Test-only code:
+// natural order, double precision.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 
 namespace polyrate::test
 {
+/** The transform, e^-i, of `data` in place, natural order in and out; the size is a power of two. */
 inline void naturalOrderFft (std::vector<std::complex<double>>& data)
 {
     const auto n = data.size();
@@ -28,22 +30,33 @@ inline void naturalOrderFft (std::vector<std::complex<double>>& data)
             std::swap (data[i], data[j]);
     }
 
+    // Every twiddle from its own sine and cosine: a recurrence would lose the last 40 dB.
+    std::vector<std::complex<double>> twiddles (n / 2);
+
+    for (std::size_t k = 0; k < n / 2; ++k)
+        twiddles[k] = std::polar (1.0, -2.0 * 3.14159265358979323846 * (double) k / (double) n);
+
     for (std::size_t length = 2; length <= n; length <<= 1)
     {
-        const auto angle = -2.0 * 3.14159265358979323846 / (double) length;
+        const auto step = n / length;
 
         for (std::size_t start = 0; start < n; start += length)
         {
             for (std::size_t k = 0; k < length / 2; ++k)
             {
-                const auto w = std::polar (1.0, angle * (double) k);
                 const auto a = data[start + k];
-                const auto b = data[start + k + length / 2] * w;
+                const auto b = data[start + k + length / 2] * twiddles[k * step];
                 data[start + k] = a + b;
                 data[start + k + length / 2] = a - b;
             }
         }
     }
+}
+
+/** 20 log10 of an amplitude ratio, with silence at -6000 dB rather than minus infinity. */
+inline double gainToDecibels (double gain)
+{
+    return 20.0 * std::log10 (std::max (gain, 1e-300));
 }
 
 /** The figures the converters are held to. Frequencies are fractions of the lower rate's
@@ -84,7 +97,7 @@ inline ResponseFigures measureResponse (const std::vector<double>& response, int
     }
 
     naturalOrderFft (spectrum);
-    auto levelDb = [&] (std::size_t bin) { return 20.0 * std::log10 (std::abs (spectrum[bin]) / std::abs (dc) + 1.0e-300); };
+    auto levelDb = [&] (std::size_t bin) { return gainToDecibels (std::abs (spectrum[bin]) / std::abs (dc)); };
 
     const auto lowerNyquistBin = fftSize / (2 * (std::size_t) factor);
     double passMin = 0.0, passMax = 0.0;
