@@ -57,6 +57,19 @@ inline bool writePng (const juce::Image& image, const juce::File& file)
     return stream.openedOk() && png.writeImageToStream (image, stream);
 }
 
+/** How many pixels of the image pass the test. */
+template <typename Predicate>
+int countPixels (const juce::Image& image, Predicate&& predicate)
+{
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += predicate (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return count;
+}
+
 /** True when the two colours differ by at most `tolerance` in each of red, green and blue. */
 inline bool isNear (juce::Colour a, juce::Colour b, int tolerance = 8)
 {

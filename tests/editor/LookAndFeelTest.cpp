@@ -25,17 +25,6 @@ juce::Rectangle<int> opaqueBounds (const juce::Image& image, juce::Rectangle<int
     return found;
 }
 
-int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> predicate)
-{
-    int count = 0;
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            count += predicate (image.getPixelAt (x, y)) ? 1 : 0;
-
-    return count;
-}
-
 //==============================================================================
 TEST (LookAndFeelTest, TheProcessorScalesThreeSizesAndInstallsItAsTheDefault)
 {

@@ -2,6 +2,8 @@
 // display of the test's own (so that no other test's window can cover it or catch its mouse
 // events), photographed from the X server and driven with the real pointer.
 
+#include "editor/EditorTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,6 +11,8 @@
 
 namespace
 {
+using wavelith::test::countPixels;
+
 juce::String run (const juce::StringArray& command)
 {
     juce::ChildProcess process;
@@ -204,17 +208,6 @@ bool anyNear (const std::vector<int>& rows, int y, int tolerance)
     return std::any_of (rows.begin(), rows.end(), [=] (int r) { return std::abs (r - y) <= tolerance; });
 }
 
-int count (const juce::Image& image, std::function<bool (juce::Colour)> predicate)
-{
-    int n = 0;
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            n += predicate (image.getPixelAt (x, y)) ? 1 : 0;
-
-    return n;
-}
-
 TEST (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
 {
     PrivateDisplay display;
@@ -248,9 +241,9 @@ TEST (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
 
     // The black curve view (361 pixels square at this size), the blue curve on it, and the
     // purple and magenta picture around the panels.
-    EXPECT_GT (count (image, isPureBlack), pixels / 4);
-    EXPECT_GT (count (image, isCurveBlue), 150);
-    EXPECT_GT (count (image, [] (juce::Colour c) { return c.getRed() > 120 && c.getBlue() > 120 && c.getGreen() < 90; }), 500);
+    EXPECT_GT (countPixels (image, isPureBlack), pixels / 4);
+    EXPECT_GT (countPixels (image, isCurveBlue), 150);
+    EXPECT_GT (countPixels (image, [] (juce::Colour c) { return c.getRed() > 120 && c.getBlue() > 120 && c.getGreen() < 90; }), 500);
 
     // The curve view is 482 design pixels at scale 0.75; knot 8 sits at its centre, on the
     // identity curve. Dragging it up with the real mouse moves the curve there.
