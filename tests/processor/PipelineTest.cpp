@@ -35,6 +35,15 @@ void bendCurve (ProcessorUnderTest& p)
     p.set ("Tangent_k10_ch0", 1.6f);
 }
 
+// The set-up of the tests that compare two runs: the bent curve, partly wet, at 48 kHz.
+void prepareBent (ProcessorUnderTest& p, const Oversampling& oversampling, float wet, int blockLength)
+{
+    configure (p, oversampling);
+    bendCurve (p);
+    p.set ("Wet_ch0", wet);
+    p.prepare (48000.0, blockLength);
+}
+
 void disableAllKnots (ProcessorUnderTest& p)
 {
     for (int knot = 1; knot <= 15; ++knot)
@@ -185,12 +194,7 @@ TEST (Pipeline, ChangingTheBlockLengthEveryBlockChangesNoSample)
         ProcessorUnderTest fixed, varying;
 
         for (auto* p : { &fixed, &varying })
-        {
-            configure (*p, oversampling);
-            bendCurve (*p);
-            p->set ("Wet_ch0", 60.0f);
-            p->prepare (48000.0, 512);
-        }
+            prepareBent (*p, oversampling, 60.0f, 512);
 
         expectIdentical (fixed.process (input, 512), varying.process (input, oddLengths), oversampling.name);
     }
@@ -286,12 +290,7 @@ TEST (Pipeline, NonFiniteInputIsSilenceAndPoisonsNothing)
         ProcessorUnderTest a, b;
 
         for (auto* p : { &a, &b })
-        {
-            configure (*p, oversampling);
-            bendCurve (*p);
-            p->set ("Wet_ch0", 70.0f);
-            p->prepare (48000.0, 400);
-        }
+            prepareBent (*p, oversampling, 70.0f, 400);
 
         expectIdentical (a.process (poisoned, 400), b.process (clean, 400), oversampling.name);
         EXPECT_TRUE (std::isfinite (a.processor.gainMeterDb[0].load()));
