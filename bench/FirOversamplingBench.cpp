@@ -24,11 +24,11 @@
 // of a shared machine does not land on one peer only; the summary then uses the medians.
 
 #include "SpectrumMeasurement.h"
+#include "support/Noise.h"
+#include "support/RoundTripBench.h"
 
 #include "polyrate/Oversampling.h"
 #include "polyrate/fir/FirConverter.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <benchmark/benchmark.h>
 #include <soxr.h>
@@ -40,16 +40,16 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace
 {
+using namespace wavelith::bench;
+
 constexpr int numChannels = 2;
-constexpr int blockLengths[] = { 512, 64 };
+constexpr auto juceFilter = JuceOversampling::filterHalfBandFIREquiripple;
 
 // The goal per order: no more than the reference converter costs relative to libsoxr, measured
 // side by side on this machine class.
@@ -63,7 +63,7 @@ enum class Peer
     juce
 };
 
-const Peer peers[] = { Peer::polyrate, Peer::polyrateSse2, Peer::soxr, Peer::juce };
+const std::vector<Peer> peers { Peer::polyrate, Peer::polyrateSse2, Peer::soxr, Peer::juce };
 
 const char* nameOf (Peer peer)
 {
@@ -80,15 +80,7 @@ const char* nameOf (Peer peer)
 
 std::vector<std::vector<double>> makeNoise (int length)
 {
-    std::mt19937 generator (23);
-    std::uniform_real_distribution<double> distribution (-1.0, 1.0);
-    std::vector<std::vector<double>> channels (numChannels, std::vector<double> ((std::size_t) length));
-
-    for (auto& channel : channels)
-        for (auto& value : channel)
-            value = distribution (generator);
-
-    return channels;
+    return wavelith::test::uniformNoiseChannels (numChannels, (std::size_t) length, 23);
 }
 
 //==============================================================================
@@ -242,20 +234,10 @@ private:
     BlockFifo fifo;
 };
 
-using JuceOversampling = juce::dsp::Oversampling<double>;
-
-std::unique_ptr<JuceOversampling> makeJuceOversampling (int channels, int order, int blockLength)
-{
-    auto oversampling = std::make_unique<JuceOversampling> ((size_t) channels, (size_t) order,
-                                                            JuceOversampling::filterHalfBandFIREquiripple, true, false);
-    oversampling->initProcessing ((size_t) blockLength);
-    return oversampling;
-}
-
 class JuceRoundTrip : public RoundTrip
 {
 public:
-    JuceRoundTrip (int order, int blockLength) : oversampling (makeJuceOversampling (numChannels, order, blockLength)) {}
+    JuceRoundTrip (int order, int blockLength) : oversampling (makeJuceOversampling (numChannels, order, blockLength, juceFilter)) {}
 
     void process (const double* const* input, double* const* output, int n) override
     {
@@ -304,28 +286,9 @@ void roundTrip (benchmark::State& state, Peer peer, int order, int blockLength, 
         state.counters[name] = value;
 }
 
-// One dependent integer addition per cycle: iterations of this give the core clock under load.
-constexpr int additionsPerIteration = 1 << 20;
-
-void dependentAdditions (benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        std::uint64_t x = 0;
-
-        for (int i = 0; i < additionsPerIteration; i += 8)
-            asm volatile ("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-                          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
-                          : "+r"(x));
-
-        benchmark::DoNotOptimize (x);
-    }
-}
-
 //==============================================================================
 // Figures measured from outside, on one channel: impulse responses at the higher rate.
 
-using Stream = std::function<std::vector<double> (const std::vector<double>& input)>;
 constexpr std::size_t measurementBlock = 256;
 
 Stream upStream (Peer peer, int order)
@@ -368,21 +331,7 @@ Stream upStream (Peer peer, int order)
                 return output;
             };
 
-        case Peer::juce:
-            return [=] (const std::vector<double>& input)
-            {
-                auto oversampling = makeJuceOversampling (1, order, (int) measurementBlock);
-                std::vector<double> output;
-
-                for (std::size_t start = 0; start < input.size(); start += measurementBlock)
-                {
-                    const double* channels[] = { input.data() + start };
-                    const auto high = oversampling->processSamplesUp (juce::dsp::AudioBlock<const double> (channels, 1, measurementBlock));
-                    output.insert (output.end(), high.getChannelPointer (0), high.getChannelPointer (0) + high.getNumSamples());
-                }
-
-                return output;
-            };
+        case Peer::juce: return juceUpStream (order, juceFilter, measurementBlock);
     }
 
     return {};
@@ -428,26 +377,7 @@ Stream downStream (Peer peer, int order)
                 return output;
             };
 
-        case Peer::juce:
-            return [=] (const std::vector<double>& input)
-            {
-                auto oversampling = makeJuceOversampling (1, order, (int) measurementBlock);
-                std::vector<double> silence (measurementBlock, 0.0), output (input.size() / (std::size_t) factor);
-                const double* silenceChannels[] = { silence.data() };
-
-                for (std::size_t start = 0; start < input.size(); start += measurementBlock * (std::size_t) factor)
-                {
-                    // The framework down-samples its own up-sampled block: fill that with the input.
-                    auto high = oversampling->processSamplesUp (juce::dsp::AudioBlock<const double> (silenceChannels, 1, measurementBlock));
-                    std::copy (input.begin() + (std::ptrdiff_t) start, input.begin() + (std::ptrdiff_t) (start + high.getNumSamples()),
-                               high.getChannelPointer (0));
-                    double* outputChannels[] = { output.data() + start / (std::size_t) factor };
-                    juce::dsp::AudioBlock<double> outputBlock (outputChannels, 1, measurementBlock);
-                    oversampling->processSamplesDown (outputBlock);
-                }
-
-                return output;
-            };
+        case Peer::juce: return juceDownStream (order, juceFilter, measurementBlock);
     }
 
     return {};
@@ -573,115 +503,37 @@ BlockCosts timeConsecutiveBlocks (Peer peer, int order, int blockLength = 64, in
 }
 
 //==============================================================================
-// The summary: medians when the run has repetitions, single runs otherwise.
+// The summary: the times beside libsoxr's and the goal, then the measured figures.
 
-struct Key
-{
-    Peer peer;
-    int order, blockLength;
-
-    bool operator< (const Key& other) const
-    {
-        return std::tie (peer, order, blockLength) < std::tie (other.peer, other.order, other.blockLength);
-    }
-};
-
-class SummaryReporter : public benchmark::ConsoleReporter
+class SummaryReporter : public RoundTripReporter<Peer>
 {
 public:
-    std::map<std::string, Key> keysByName;
+    SummaryReporter() : RoundTripReporter (peers, nameOf) {}
+
     std::map<std::pair<Peer, int>, Figures> figures;
-
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-
-        for (const auto& run : runs)
-        {
-            const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool isSingle = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-
-            if (! isMedian && ! isSingle)
-                continue;
-
-            const auto name = run.run_name.str();
-            const auto nanoseconds = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
-
-            if (name == "clock/dependent_additions")
-                gigahertz = additionsPerIteration / nanoseconds;
-            else if (const auto found = keysByName.find (name); found != keysByName.end())
-                nanosecondsPerFrame[found->second] = nanoseconds / found->second.blockLength;
-        }
-    }
 
     void printSummary() const
     {
-        std::printf ("\nRound trip, stereo, ns per input frame%s\n", gigahertz > 0 ? " (cycles at the measured clock)" : "");
-
-        if (gigahertz > 0)
-            std::printf ("clock: %.2f GHz\n", gigahertz);
-
-        std::printf ("%5s %5s", "order", "block");
-
-        for (const auto peer : peers)
-            std::printf (" | %16s", nameOf (peer));
-
-        std::printf (" | polyrate / soxr (goal)\n");
-
-        for (int order = 1; order <= 5; ++order)
+        printTimes (" (cycles at the measured clock)", 1, "polyrate / soxr (goal)", [this] (int order, int blockLength)
         {
-            for (const auto blockLength : blockLengths)
+            const auto* ours = timeOf (Peer::polyrate, order, blockLength);
+            const auto* soxr = timeOf (Peer::soxr, order, blockLength);
+
+            if (ours != nullptr && soxr != nullptr)
             {
-                std::printf ("%5d %5d", order, blockLength);
-
-                for (const auto peer : peers)
-                {
-                    const auto time = nanosecondsPerFrame.find ({ peer, order, blockLength });
-
-                    if (time == nanosecondsPerFrame.end())
-                        std::printf (" | %16s", "-");
-                    else
-                        std::printf (" | %7.1f (%6.0f)", time->second, time->second * gigahertz);
-                }
-
-                const auto ours = nanosecondsPerFrame.find ({ Peer::polyrate, order, blockLength });
-                const auto soxr = nanosecondsPerFrame.find ({ Peer::soxr, order, blockLength });
-
-                if (ours != nanosecondsPerFrame.end() && soxr != nanosecondsPerFrame.end())
-                {
-                    const auto ratio = ours->second / soxr->second;
-                    std::printf (" | %5.2f (<= %.2f) %s", ratio, goalRatioToSoxr[order - 1], ratio <= goalRatioToSoxr[order - 1] ? "met" : "MISSED");
-                }
-
-                std::printf ("\n");
+                const auto ratio = *ours / *soxr;
+                std::printf (" | %5.2f (<= %.2f) %s", ratio, goalRatioToSoxr[order - 1], ratio <= goalRatioToSoxr[order - 1] ? "met" : "MISSED");
             }
-        }
+        });
 
-        std::printf ("\nMeasured figures: worst image up / worst alias down from the lower Nyquist frequency up, dB;\n"
-                     "-3 dB point of the up-sampler, fraction of the lower Nyquist frequency; round-trip latency, frames\n%5s", "order");
-
-        for (const auto peer : peers)
-            std::printf (" | %30s", nameOf (peer));
-
-        std::printf ("\n");
-
-        for (int order = 1; order <= 5; ++order)
-        {
-            std::printf ("%5d", order);
-
-            for (const auto peer : peers)
-            {
-                const auto& f = figures.at ({ peer, order });
-                std::printf (" | %6.1f/%6.1f  %.4f  %5d", f.up.worstStopBandDb, f.down.worstStopBandDb, f.up.halfPowerPoint, f.latency);
-            }
-
-            std::printf ("\n");
-        }
+        printPerOrder ("\nMeasured figures: worst image up / worst alias down from the lower Nyquist frequency up, dB;\n"
+                       "-3 dB point of the up-sampler, fraction of the lower Nyquist frequency; round-trip latency, frames\n",
+                       30, peers, nameOf, [this] (Peer peer, int order)
+                       {
+                           const auto& f = figures.at ({ peer, order });
+                           std::printf (" | %6.1f/%6.1f  %.4f  %5d", f.up.worstStopBandDb, f.down.worstStopBandDb, f.up.halfPowerPoint, f.latency);
+                       });
     }
-
-private:
-    std::map<Key, double> nanosecondsPerFrame;
-    double gigahertz = 0.0;
 };
 } // namespace
 
@@ -696,9 +548,9 @@ int main (int argc, char** argv)
         return 1;
 
     SummaryReporter reporter;
-    benchmark::RegisterBenchmark ("clock/dependent_additions", dependentAdditions)->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark (clockBenchmarkName, dependentAdditions)->Unit (benchmark::kMicrosecond);
 
-    for (int order = 1; order <= 5; ++order)
+    for (int order = 1; order <= maxOrder; ++order)
     {
         for (const auto peer : peers)
         {
@@ -729,27 +581,14 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSummary();
 
-    std::printf ("\nCost of 2000 consecutive 64-frame blocks, timed one by one, ns per block: median / 99th percentile / maximum "
-                 "(99th percentile over median)\n%5s", "order");
-
-    for (const auto peer : peers)
-        std::printf (" | %32s", nameOf (peer));
-
-    std::printf ("\n");
-
-    for (int order = 1; order <= 5; ++order)
-    {
-        std::printf ("%5d", order);
-
-        for (const auto peer : peers)
-        {
-            const auto costs = timeConsecutiveBlocks (peer, order);
-            std::printf (" | %7.0f / %7.0f / %7.0f (%5.2f)", costs.median, costs.percentile99, costs.maximum,
-                         costs.percentile99 / costs.median);
-        }
-
-        std::printf ("\n");
-    }
+    printPerOrder ("\nCost of 2000 consecutive 64-frame blocks, timed one by one, ns per block: median / 99th percentile / maximum "
+                   "(99th percentile over median)\n",
+                   32, peers, nameOf, [] (Peer peer, int order)
+                   {
+                       const auto costs = timeConsecutiveBlocks (peer, order);
+                       std::printf (" | %7.0f / %7.0f / %7.0f (%5.2f)", costs.median, costs.percentile99, costs.maximum,
+                                    costs.percentile99 / costs.median);
+                   });
 
     benchmark::Shutdown();
     return 0;

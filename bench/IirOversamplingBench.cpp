@@ -12,11 +12,11 @@
 
 #include "HalfbandMeasurement.h"
 #include "ScalarHalfbandCascade.h"
+#include "support/Noise.h"
+#include "support/RoundTripBench.h"
 
 #include "polyrate/IirDownCascade.h"
 #include "polyrate/IirUpCascade.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <benchmark/benchmark.h>
 
@@ -24,16 +24,15 @@
 
 #include <cstdio>
 #include <map>
-#include <memory>
-#include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace
 {
+using namespace wavelith::bench;
 using polyrate::HalfbandKernel;
-using JuceOversampling = juce::dsp::Oversampling<double>;
+
+constexpr auto juceFilter = JuceOversampling::filterHalfBandPolyphaseIIR;
 
 enum class Implementation
 {
@@ -43,8 +42,8 @@ enum class Implementation
     juce
 };
 
-const Implementation implementations[] = { Implementation::polyrate, Implementation::polyrateSse2,
-                                           Implementation::scalar, Implementation::juce };
+const std::vector<Implementation> implementations { Implementation::polyrate, Implementation::polyrateSse2,
+                                                    Implementation::scalar, Implementation::juce };
 
 const char* nameOf (Implementation implementation)
 {
@@ -59,28 +58,11 @@ const char* nameOf (Implementation implementation)
     return "";
 }
 
-constexpr int blockLengths[] = { 512, 64 };
 constexpr int numChannels = 2;
 
 std::vector<std::vector<double>> makeNoise (int length)
 {
-    std::mt19937 generator (17);
-    std::uniform_real_distribution<double> distribution (-1.0, 1.0);
-    std::vector<std::vector<double>> channels (numChannels, std::vector<double> ((std::size_t) length));
-
-    for (auto& channel : channels)
-        for (auto& value : channel)
-            value = distribution (generator);
-
-    return channels;
-}
-
-std::unique_ptr<JuceOversampling> makeJuceOversampling (int channels, int order, int blockLength)
-{
-    auto oversampling = std::make_unique<JuceOversampling> ((size_t) channels, (size_t) order,
-                                                            JuceOversampling::filterHalfBandPolyphaseIIR, true, false);
-    oversampling->initProcessing ((size_t) blockLength);
-    return oversampling;
+    return wavelith::test::uniformNoiseChannels (numChannels, (std::size_t) length, 17);
 }
 
 //==============================================================================
@@ -158,7 +140,7 @@ void roundTripScalar (benchmark::State& state, int order, int blockLength, Rejec
 
 void roundTripJuce (benchmark::State& state, int order, int blockLength, Rejection rejection)
 {
-    auto oversampling = makeJuceOversampling (numChannels, order, blockLength);
+    auto oversampling = makeJuceOversampling (numChannels, order, blockLength, juceFilter);
     const auto input = makeNoise (blockLength);
     auto output = input;
     const double* inputChannels[] = { input[0].data(), input[1].data() };
@@ -175,24 +157,6 @@ void roundTripJuce (benchmark::State& state, int order, int blockLength, Rejecti
     }
 
     setCounters (state, blockLength, rejection);
-}
-
-// One dependent integer addition per cycle: iterations of this give the core clock under load.
-constexpr int additionsPerIteration = 1 << 20;
-
-void dependentAdditions (benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        std::uint64_t x = 0;
-
-        for (int i = 0; i < additionsPerIteration; i += 8)
-            asm volatile ("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-                          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
-                          : "+r"(x));
-
-        benchmark::DoNotOptimize (x);
-    }
 }
 
 //==============================================================================
@@ -237,51 +201,6 @@ polyrate::test::SignalProcessor makeScalarDownSampler (int order)
     };
 }
 
-polyrate::test::SignalProcessor makeJuceUpSampler (int order)
-{
-    return [=] (const std::vector<double>& input)
-    {
-        auto oversampling = makeJuceOversampling (1, order, (int) measurementBlock);
-        std::vector<double> output;
-
-        for (std::size_t start = 0; start < input.size(); start += measurementBlock)
-        {
-            const double* channels[] = { input.data() + start };
-            const auto high = oversampling->processSamplesUp (
-                juce::dsp::AudioBlock<const double> (channels, 1, measurementBlock));
-            const auto* samples = high.getChannelPointer (0);
-            output.insert (output.end(), samples, samples + high.getNumSamples());
-        }
-
-        return output;
-    };
-}
-
-polyrate::test::SignalProcessor makeJuceDownSampler (int order)
-{
-    return [=] (const std::vector<double>& input)
-    {
-        auto oversampling = makeJuceOversampling (1, order, (int) measurementBlock);
-        std::vector<double> silence (measurementBlock, 0.0), output (input.size() >> order);
-        const double* silenceChannels[] = { silence.data() };
-
-        for (std::size_t start = 0; start < input.size(); start += measurementBlock << order)
-        {
-            // The framework down-samples its own up-sampled block: fill that with the input.
-            auto high = oversampling->processSamplesUp (
-                juce::dsp::AudioBlock<const double> (silenceChannels, 1, measurementBlock));
-            std::copy (input.begin() + (std::ptrdiff_t) start,
-                       input.begin() + (std::ptrdiff_t) (start + high.getNumSamples()), high.getChannelPointer (0));
-
-            double* outputChannels[] = { output.data() + (start >> order) };
-            juce::dsp::AudioBlock<double> outputBlock (outputChannels, 1, measurementBlock);
-            oversampling->processSamplesDown (outputBlock);
-        }
-
-        return output;
-    };
-}
-
 Rejection measureRejection (Implementation implementation, int order)
 {
     using namespace polyrate::test;
@@ -305,8 +224,8 @@ Rejection measureRejection (Implementation implementation, int order)
             down = makeScalarDownSampler (order);
             break;
         case Implementation::juce:
-            up = makeJuceUpSampler (order);
-            down = makeJuceDownSampler (order);
+            up = juceUpStream (order, juceFilter, measurementBlock);
+            down = juceDownStream (order, juceFilter, measurementBlock);
             break;
     }
 
@@ -317,114 +236,34 @@ Rejection measureRejection (Implementation implementation, int order)
 }
 
 //==============================================================================
-// The summary: medians when the run has repetitions, single runs otherwise.
+// The summary: the times beside the framework's, then the measured rejection.
 
-struct Key
-{
-    Implementation implementation;
-    int order, blockLength;
+std::map<RoundTripKey<Implementation>, Rejection> rejections;
 
-    bool operator< (const Key& other) const
-    {
-        return std::tie (implementation, order, blockLength)
-             < std::tie (other.implementation, other.order, other.blockLength);
-    }
-};
-
-std::map<std::string, Key> keysByName;
-std::map<Key, Rejection> rejections;
-
-class SummaryReporter : public benchmark::ConsoleReporter
+class SummaryReporter : public RoundTripReporter<Implementation>
 {
 public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-
-        for (const auto& run : runs)
-        {
-            const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool isSingle = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-
-            if (! isMedian && ! isSingle)
-                continue;
-
-            const auto name = run.run_name.str();
-            const auto nanoseconds = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
-
-            if (name == "clock/dependent_additions")
-                gigahertz = additionsPerIteration / nanoseconds;
-            else if (const auto found = keysByName.find (name); found != keysByName.end())
-                nanosecondsPerFrame[found->second] = nanoseconds / found->second.blockLength;
-        }
-    }
+    SummaryReporter() : RoundTripReporter (implementations, nameOf) {}
 
     void printSummary() const
     {
-        std::printf ("\nRound trip, stereo, ns per input frame%s\n",
-                     gigahertz > 0 ? " (cycles at the clock measured from dependent additions)" : "");
-
-        if (gigahertz > 0)
-            std::printf ("clock: %.2f GHz\n", gigahertz);
-
-        std::printf ("%5s %5s", "order", "block");
-
-        for (const auto implementation : implementations)
-            std::printf (" | %16s", nameOf (implementation));
-
-        std::printf (" | juce / polyrate\n");
-
-        for (int order = 1; order <= 5; ++order)
+        printTimes (" (cycles at the clock measured from dependent additions)", 2, "juce / polyrate", [this] (int order, int blockLength)
         {
-            for (const auto blockLength : blockLengths)
-            {
-                std::printf ("%5d %5d", order, blockLength);
+            const auto* ours = timeOf (Implementation::polyrate, order, blockLength);
+            const auto* theirs = timeOf (Implementation::juce, order, blockLength);
 
-                for (const auto implementation : implementations)
-                {
-                    const auto time = nanosecondsPerFrame.find ({ implementation, order, blockLength });
+            if (ours != nullptr && theirs != nullptr)
+                std::printf (" | %5.2fx", *theirs / *ours);
+        });
 
-                    if (time == nanosecondsPerFrame.end())
-                        std::printf (" | %16s", "-");
-                    else
-                        std::printf (" | %7.2f (%6.1f)", time->second, time->second * gigahertz);
-                }
-
-                const auto ours = nanosecondsPerFrame.find ({ Implementation::polyrate, order, blockLength });
-                const auto theirs = nanosecondsPerFrame.find ({ Implementation::juce, order, blockLength });
-
-                if (ours != nanosecondsPerFrame.end() && theirs != nanosecondsPerFrame.end())
-                    std::printf (" | %5.2fx", theirs->second / ours->second);
-
-                std::printf ("\n");
-            }
-        }
-
-        std::printf ("\nMeasured stop-band rejection, dB: images up / aliases down, for a pass band to 0.4557 and to "
-                     "0.45 of the base rate\n%5s", "order");
-
-        for (const auto implementation : implementations)
-            std::printf (" | %25s", nameOf (implementation));
-
-        std::printf ("\n");
-
-        for (int order = 1; order <= 5; ++order)
-        {
-            std::printf ("%5d", order);
-
-            for (const auto implementation : implementations)
-            {
-                const auto& r = rejections.at ({ implementation, order, blockLengths[0] });
-                std::printf (" | %5.1f/%5.1f  %5.1f/%5.1f", r.imagesDb, r.aliasesDb, r.imagesBelow045Db, r.aliasesBelow045Db);
-            }
-
-            std::printf ("\n");
-        }
+        printPerOrder ("\nMeasured stop-band rejection, dB: images up / aliases down, for a pass band to 0.4557 and to "
+                       "0.45 of the base rate\n",
+                       25, implementations, nameOf, [] (Implementation implementation, int order)
+                       {
+                           const auto& r = rejections.at ({ implementation, order, blockLengths[0] });
+                           std::printf (" | %5.1f/%5.1f  %5.1f/%5.1f", r.imagesDb, r.aliasesDb, r.imagesBelow045Db, r.aliasesBelow045Db);
+                       });
     }
-
-private:
-    std::map<Key, double> nanosecondsPerFrame;
-    double gigahertz = 0.0;
 };
 } // namespace
 
@@ -438,11 +277,12 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    benchmark::RegisterBenchmark ("clock/dependent_additions", dependentAdditions)->Unit (benchmark::kMicrosecond);
+    SummaryReporter reporter;
+    benchmark::RegisterBenchmark (clockBenchmarkName, dependentAdditions)->Unit (benchmark::kMicrosecond);
 
     for (const auto implementation : implementations)
     {
-        for (int order = 1; order <= 5; ++order)
+        for (int order = 1; order <= maxOrder; ++order)
         {
             const auto rejection = measureRejection (implementation, order);
 
@@ -477,12 +317,11 @@ int main (int argc, char** argv)
                 }
 
                 benchmark->Unit (benchmark::kNanosecond);
-                keysByName[name] = { implementation, order, blockLength };
+                reporter.keysByName[name] = { implementation, order, blockLength };
             }
         }
     }
 
-    SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSummary();
     benchmark::Shutdown();

@@ -13,8 +13,8 @@ if(TARGET PkgConfig::SOXR)
         SOURCES "${CMAKE_CURRENT_LIST_DIR}/FirOversamplingBench.cpp"
         LIBRARIES wavelith_shared PkgConfig::SOXR)
 
-    # The response measurement is shared with the tests.
-    target_include_directories(fir_oversampling_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests/polyrate")
+    # The response measurement and the noise are shared with the tests.
+    target_include_directories(fir_oversampling_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests/polyrate" "${PROJECT_SOURCE_DIR}/tests")
 else()
     message(WARNING "libsoxr not found (scripts/install-deps.sh installs libsoxr-dev): fir_oversampling_bench is not built")
 endif()
