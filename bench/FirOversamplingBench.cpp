@@ -33,8 +33,6 @@
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -289,48 +287,56 @@ void roundTrip (benchmark::State& state, Peer peer, int order, int blockLength, 
 //==============================================================================
 // Figures measured from outside, on one channel: impulse responses at the higher rate.
 
-constexpr std::size_t measurementBlock = 256;
+constexpr std::uint32_t measurementBlock = 256;
+
+// Our converter on one channel, fed blocks of `block` input frames.
+Stream converterStream (double inputRate, double outputRate, std::uint32_t block, Peer peer)
+{
+    return [=] (const std::vector<double>& input)
+    {
+        polyrate::fir::FirConverter converter (inputRate, outputRate, block, 4.0,
+                                               peer == Peer::polyrate ? polyrate::fir::Instructions::best
+                                                                      : polyrate::fir::Instructions::baseline);
+        std::vector<double> output;
+
+        for (std::size_t start = 0; start < input.size(); start += block)
+        {
+            double* converted = nullptr;
+            const auto count = converter.process (input.data() + start, block, converted);
+            output.insert (output.end(), converted, converted + count);
+        }
+
+        return output;
+    };
+}
+
+// libsoxr on one channel, the whole input in one call.
+Stream soxrStream (double inputRate, double outputRate)
+{
+    return [=] (const std::vector<double>& input)
+    {
+        const auto io = soxr_io_spec (SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+        const auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
+        const auto runtime = soxr_runtime_spec (1);
+        auto* soxr = soxr_create (inputRate, outputRate, 1, nullptr, &io, &quality, &runtime);
+        std::vector<double> output ((std::size_t) ((double) input.size() * outputRate / inputRate) + 65536);
+        std::size_t used = 0, produced = 0;
+        soxr_process (soxr, input.data(), input.size(), &used, output.data(), output.size(), &produced);
+        soxr_delete (soxr);
+        output.resize (produced);
+        return output;
+    };
+}
 
 Stream upStream (Peer peer, int order)
 {
-    const auto factor = 1 << order;
+    const auto factor = (double) (1 << order);
 
     switch (peer)
     {
         case Peer::polyrate:
-        case Peer::polyrateSse2:
-            return [=] (const std::vector<double>& input)
-            {
-                polyrate::fir::FirConverter converter (1.0, factor, measurementBlock, 4.0,
-                                                       peer == Peer::polyrate ? polyrate::fir::Instructions::best
-                                                                              : polyrate::fir::Instructions::baseline);
-                std::vector<double> output;
-
-                for (std::size_t start = 0; start < input.size(); start += measurementBlock)
-                {
-                    double* raised = nullptr;
-                    const auto count = converter.process (input.data() + start, measurementBlock, raised);
-                    output.insert (output.end(), raised, raised + count);
-                }
-
-                return output;
-            };
-
-        case Peer::soxr:
-            return [=] (const std::vector<double>& input)
-            {
-                const auto io = soxr_io_spec (SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-                const auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
-                const auto runtime = soxr_runtime_spec (1);
-                auto* soxr = soxr_create (1.0, factor, 1, nullptr, &io, &quality, &runtime);
-                std::vector<double> output (input.size() * (std::size_t) factor + 65536);
-                std::size_t used = 0, produced = 0;
-                soxr_process (soxr, input.data(), input.size(), &used, output.data(), output.size(), &produced);
-                soxr_delete (soxr);
-                output.resize (produced);
-                return output;
-            };
-
+        case Peer::polyrateSse2: return converterStream (1.0, factor, measurementBlock, peer);
+        case Peer::soxr: return soxrStream (1.0, factor);
         case Peer::juce: return juceUpStream (order, juceFilter, measurementBlock);
     }
 
@@ -339,44 +345,13 @@ Stream upStream (Peer peer, int order)
 
 Stream downStream (Peer peer, int order)
 {
-    const auto factor = 1 << order;
+    const auto factor = (double) (1 << order);
 
     switch (peer)
     {
         case Peer::polyrate:
-        case Peer::polyrateSse2:
-            return [=] (const std::vector<double>& input)
-            {
-                polyrate::fir::FirConverter converter (factor, 1.0, measurementBlock * (std::uint32_t) factor, 4.0,
-                                                       peer == Peer::polyrate ? polyrate::fir::Instructions::best
-                                                                              : polyrate::fir::Instructions::baseline);
-                std::vector<double> output;
-
-                for (std::size_t start = 0; start < input.size(); start += measurementBlock * (std::size_t) factor)
-                {
-                    double* lowered = nullptr;
-                    const auto count = converter.process (input.data() + start, measurementBlock * (std::uint32_t) factor, lowered);
-                    output.insert (output.end(), lowered, lowered + count);
-                }
-
-                return output;
-            };
-
-        case Peer::soxr:
-            return [=] (const std::vector<double>& input)
-            {
-                const auto io = soxr_io_spec (SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-                const auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
-                const auto runtime = soxr_runtime_spec (1);
-                auto* soxr = soxr_create (factor, 1.0, 1, nullptr, &io, &quality, &runtime);
-                std::vector<double> output (input.size() / (std::size_t) factor + 65536);
-                std::size_t used = 0, produced = 0;
-                soxr_process (soxr, input.data(), input.size(), &used, output.data(), output.size(), &produced);
-                soxr_delete (soxr);
-                output.resize (produced);
-                return output;
-            };
-
+        case Peer::polyrateSse2: return converterStream (factor, 1.0, measurementBlock << order, peer);
+        case Peer::soxr: return soxrStream (factor, 1.0);
         case Peer::juce: return juceDownStream (order, juceFilter, measurementBlock);
     }
 
@@ -539,16 +514,10 @@ public:
 
 int main (int argc, char** argv)
 {
-    // As the processor runs every block: flush-to-zero and denormals-are-zero.
-    _mm_setcsr (_mm_getcsr() | 0x8040);
-
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+    if (! startRun (argc, argv))
         return 1;
 
     SummaryReporter reporter;
-    benchmark::RegisterBenchmark (clockBenchmarkName, dependentAdditions)->Unit (benchmark::kMicrosecond);
 
     for (int order = 1; order <= maxOrder; ++order)
     {

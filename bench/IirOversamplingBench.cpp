@@ -20,8 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <xmmintrin.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
@@ -269,16 +267,10 @@ public:
 
 int main (int argc, char** argv)
 {
-    // As the processor runs every block: flush-to-zero and denormals-are-zero.
-    _mm_setcsr (_mm_getcsr() | 0x8040);
-
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+    if (! startRun (argc, argv))
         return 1;
 
     SummaryReporter reporter;
-    benchmark::RegisterBenchmark (clockBenchmarkName, dependentAdditions)->Unit (benchmark::kMicrosecond);
 
     for (const auto implementation : implementations)
     {

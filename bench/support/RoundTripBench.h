@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +57,21 @@ inline void dependentAdditions (benchmark::State& state)
 
         benchmark::DoNotOptimize (x);
     }
+}
+
+/** Starts a run: flush-to-zero and denormals-are-zero, as the processor runs every block, the
+    library's flags, and the clock benchmark. False on a flag the library does not know.
+*/
+inline bool startRun (int& argc, char** argv)
+{
+    _mm_setcsr (_mm_getcsr() | 0x8040);
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return false;
+
+    benchmark::RegisterBenchmark (clockBenchmarkName, dependentAdditions)->Unit (benchmark::kMicrosecond);
+    return true;
 }
 
 //==============================================================================
