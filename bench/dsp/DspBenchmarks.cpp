@@ -125,26 +125,37 @@ void countFrames (benchmark::State& state)
 // The shaper. Every iteration starts from the same input and the same knots, so that the knots
 // glide on every frame (the copies cost both peers alike).
 
-void ShaperTwoLane (benchmark::State& state)
+/** Runs `processBlock (frames)` once per iteration on a fresh copy of the signal. */
+template <typename ProcessBlock>
+void runOnSignal (benchmark::State& state, ProcessBlock&& processBlock)
 {
-    flushDenormals();
-    const int n = (int) state.range (0);
     const auto input = makeSignal();
     auto buffer = input;
-    auto shaper = SplineShaper::create();
-    Curves (n).load (*shaper);
-    const auto start = shaper->knots;
 
     for (auto _ : state)
     {
         std::memcpy (buffer.data(), input.data(), input.size() * sizeof (double));
-        shaper->knots = start;
-        shaper->processBuffer (buffer.data(), numFrames, n);
+        processBlock (buffer.data());
         benchmark::DoNotOptimize (buffer.data());
         benchmark::ClobberMemory();
     }
 
     countFrames (state);
+}
+
+void ShaperTwoLane (benchmark::State& state)
+{
+    flushDenormals();
+    const int n = (int) state.range (0);
+    auto shaper = SplineShaper::create();
+    Curves (n).load (*shaper);
+    const auto start = shaper->knots;
+
+    runOnSignal (state, [&] (double* frames)
+    {
+        shaper->knots = start;
+        shaper->processBuffer (frames, numFrames, n);
+    });
 }
 
 // Knots at rest (targets reached): the block skips the glide, which a plug-in without parameter
@@ -153,73 +164,47 @@ void ShaperTwoLaneResting (benchmark::State& state)
 {
     flushDenormals();
     const int n = (int) state.range (0);
-    const auto input = makeSignal();
-    auto buffer = input;
     auto shaper = SplineShaper::create();
     Curves (n).load (*shaper);
     shaper->snapToTargets();
 
-    for (auto _ : state)
-    {
-        std::memcpy (buffer.data(), input.data(), input.size() * sizeof (double));
-        shaper->processBuffer (buffer.data(), numFrames, n);
-        benchmark::DoNotOptimize (buffer.data());
-        benchmark::ClobberMemory();
-    }
-
-    countFrames (state);
+    runOnSignal (state, [&] (double* frames) { shaper->processBuffer (frames, numFrames, n); });
 }
 
 void ShaperFrameByFrame (benchmark::State& state)
 {
     flushDenormals();
     const int n = (int) state.range (0);
-    const auto input = makeSignal();
-    auto buffer = input;
     auto shaper = SplineShaper::create();
     Curves (n).load (*shaper);
     const auto start = shaper->knots;
 
-    for (auto _ : state)
+    runOnSignal (state, [&] (double* frames)
     {
-        std::memcpy (buffer.data(), input.data(), input.size() * sizeof (double));
         shaper->knots = start;
 
         for (std::uint32_t i = 0; i < numFrames; ++i)
-            shaper->processFrame (Double2::load (&buffer[2 * i]), n).store (&buffer[2 * i]);
-
-        benchmark::DoNotOptimize (buffer.data());
-        benchmark::ClobberMemory();
-    }
-
-    countFrames (state);
+            shaper->processFrame (Double2::load (frames + 2 * i), n).store (frames + 2 * i);
+    });
 }
 
 void ShaperScalarOneLane (benchmark::State& state)
 {
     flushDenormals();
     const int n = (int) state.range (0);
-    const auto input = makeSignal();
-    auto buffer = input;
     ScalarGlidingCurve reference[2];
     const Curves curves (n);
 
-    for (auto _ : state)
+    runOnSignal (state, [&] (double* frames)
     {
-        std::memcpy (buffer.data(), input.data(), input.size() * sizeof (double));
         curves.load (reference);
 
         for (std::uint32_t i = 0; i < numFrames; ++i)
         {
-            buffer[2 * i] = reference[0].processFrame (buffer[2 * i], n);
-            buffer[2 * i + 1] = reference[1].processFrame (buffer[2 * i + 1], n);
+            frames[2 * i] = reference[0].processFrame (frames[2 * i], n);
+            frames[2 * i + 1] = reference[1].processFrame (frames[2 * i + 1], n);
         }
-
-        benchmark::DoNotOptimize (buffer.data());
-        benchmark::ClobberMemory();
-    }
-
-    countFrames (state);
+    });
 }
 
 //==============================================================================
