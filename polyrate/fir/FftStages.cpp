@@ -1,6 +1,7 @@
 #include "polyrate/fir/FftStages.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace polyrate::fir
 {
@@ -40,30 +41,37 @@ PartitionedConvolution makeDownConvolution (const std::vector<double>& taps, std
 } // namespace
 
 //==============================================================================
-FftUpStage::FftUpStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernelsToUse)
+FftStage::FftStage (PartitionedConvolution convolutionToUse, std::size_t blockSize, std::uint32_t delayToUse,
+                    const KernelSet& kernelsToUse)
     : kernels (&kernelsToUse),
-      convolution (makeUpConvolution (taps, blockLength, kernelsToUse)),
-      block (blockLength, 0.0),
-      delay ((std::uint32_t) (taps.size() - 1) / 2)
+      convolution (std::move (convolutionToUse)),
+      block (blockSize, 0.0),
+      delay (delayToUse)
+{
+}
+
+void FftStage::clear() noexcept
+{
+    convolution.clear();
+    filled = 0;
+}
+
+//==============================================================================
+FftUpStage::FftUpStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernelsToUse)
+    : FftStage (makeUpConvolution (taps, blockLength, kernelsToUse), blockLength,
+                (std::uint32_t) (taps.size() - 1) / 2, kernelsToUse)
 {
 }
 
 std::uint32_t FftUpStage::push (const double* input, std::uint32_t count, double* output,
                                 std::uint32_t& produced) noexcept
 {
-    const auto blockLength = getBlockLength();
-    const auto take = std::min (count, blockLength - filled);
-
-    if (input != nullptr)
-        std::copy (input, input + take, block.data() + filled);
-    else
-        std::fill (block.data() + filled, block.data() + filled + take, 0.0);
-
-    filled += take;
+    const auto take = fill (input, count);
     produced = 0;
 
-    if (filled == blockLength)
+    if (isFull())
     {
+        const auto blockLength = getBlockLength();
         convolution.process (block.data(), nullptr);
         kernels->mergePairs (convolution.getOutputRe(), convolution.getOutputIm(), output, blockLength);
 
@@ -74,38 +82,23 @@ std::uint32_t FftUpStage::push (const double* input, std::uint32_t count, double
     return take;
 }
 
-void FftUpStage::clear() noexcept
-{
-    convolution.clear();
-    filled = 0;
-}
-
 //==============================================================================
 FftDownStage::FftDownStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernelsToUse)
-    : kernels (&kernelsToUse),
-      convolution (makeDownConvolution (taps, blockLength, kernelsToUse)),
-      block (2 * (std::size_t) blockLength, 0.0),
-      split (2 * (std::size_t) blockLength, 0.0),
-      delay ((std::uint32_t) (taps.size() - 1) / 2)
+    : FftStage (makeDownConvolution (taps, blockLength, kernelsToUse), 2 * (std::size_t) blockLength,
+                (std::uint32_t) (taps.size() - 1) / 2, kernelsToUse),
+      split (2 * (std::size_t) blockLength, 0.0)
 {
 }
 
 std::uint32_t FftDownStage::push (const double* input, std::uint32_t count, double* output,
                                   std::uint32_t& produced) noexcept
 {
-    const auto blockLength = getBlockLength();
-    const auto take = std::min (count, 2 * blockLength - filled);
-
-    if (input != nullptr)
-        std::copy (input, input + take, block.data() + filled);
-    else
-        std::fill (block.data() + filled, block.data() + filled + take, 0.0);
-
-    filled += take;
+    const auto take = fill (input, count);
     produced = 0;
 
-    if (filled == 2 * blockLength)
+    if (isFull())
     {
+        const auto blockLength = getBlockLength();
         auto* even = split.data();
         auto* odd = split.data() + blockLength;
         kernels->splitPairs (block.data(), even, odd, blockLength);
@@ -117,11 +110,5 @@ std::uint32_t FftDownStage::push (const double* input, std::uint32_t count, doub
     }
 
     return take;
-}
-
-void FftDownStage::clear() noexcept
-{
-    convolution.clear();
-    filled = 0;
 }
 } // namespace polyrate::fir

@@ -3,11 +3,58 @@
 #include "polyrate/AlignedAllocator.h"
 #include "polyrate/fir/PartitionedConvolution.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace polyrate::fir
 {
+//==============================================================================
+/**
+    What the two stages next to the lower rate share: a partitioned convolution, the block of
+    input it is filling, and the filter's delay.
+*/
+class FftStage
+{
+public:
+    /** Forgets every input so far. */
+    void clear() noexcept;
+
+    std::uint32_t getBlockLength() const noexcept { return convolution.getBlockLength(); }
+
+    /** The filter's delay, in samples at the higher rate. */
+    std::uint32_t getDelay() const noexcept { return delay; }
+
+protected:
+    FftStage (PartitionedConvolution convolution, std::size_t blockSize, std::uint32_t delay, const KernelSet& kernels);
+
+    /** Takes input samples until the block is full and returns how many it took (null input
+        stands for zeros).
+    */
+    std::uint32_t fill (const double* input, std::uint32_t count) noexcept
+    {
+        const auto take = std::min (count, (std::uint32_t) block.size() - filled);
+
+        if (input != nullptr)
+            std::copy (input, input + take, block.data() + filled);
+        else
+            std::fill (block.data() + filled, block.data() + filled + take, 0.0);
+
+        filled += take;
+        return take;
+    }
+
+    bool isFull() const noexcept { return filled == block.size(); }
+
+    const KernelSet* kernels;
+    PartitionedConvolution convolution;
+    AlignedVector<double> block;
+    std::uint32_t filled = 0;
+
+private:
+    std::uint32_t delay;
+};
+
 //==============================================================================
 /**
     The 2x up stage next to the lower rate, the one with the long filter, run as a partitioned
@@ -17,7 +64,7 @@ namespace polyrate::fir
     kernel, so a single complex inverse transform yields both: its real part is the even output
     samples, its imaginary part the odd ones.
 */
-class FftUpStage
+class FftUpStage : public FftStage
 {
 public:
     /** @param taps         the low-pass filter at the higher rate, odd length, DC gain 1
@@ -30,20 +77,6 @@ public:
         and sets `produced` to 2B, otherwise sets it to 0.
     */
     std::uint32_t push (const double* input, std::uint32_t count, double* output, std::uint32_t& produced) noexcept;
-
-    /** Forgets every input so far. */
-    void clear() noexcept;
-
-    std::uint32_t getBlockLength() const noexcept { return convolution.getBlockLength(); }
-
-    /** The filter's delay, in output samples. */
-    std::uint32_t getDelay() const noexcept { return delay; }
-
-private:
-    const KernelSet* kernels;
-    PartitionedConvolution convolution;
-    AlignedVector<double> block;
-    std::uint32_t filled = 0, delay;
 };
 
 //==============================================================================
@@ -52,7 +85,7 @@ private:
     become B complex points (even samples real, odd samples imaginary), and the kernel is the
     even branch minus i times the odd branch, so the real part of the result is the output.
 */
-class FftDownStage
+class FftDownStage : public FftStage
 {
 public:
     /** @param taps         the low-pass filter at the higher rate, odd length, DC gain 1
@@ -66,19 +99,7 @@ public:
     */
     std::uint32_t push (const double* input, std::uint32_t count, double* output, std::uint32_t& produced) noexcept;
 
-    /** Forgets every input so far. */
-    void clear() noexcept;
-
-    std::uint32_t getBlockLength() const noexcept { return convolution.getBlockLength(); }
-
-    /** The filter's delay, in input samples. */
-    std::uint32_t getDelay() const noexcept { return delay; }
-
 private:
-    const KernelSet* kernels;
-    PartitionedConvolution convolution;
-    AlignedVector<double> block; // 2B interleaved input samples
-    AlignedVector<double> split; // the same, even samples then odd ones
-    std::uint32_t filled = 0, delay;
+    AlignedVector<double> split; // the block's 2B interleaved samples, even ones then odd ones
 };
 } // namespace polyrate::fir
