@@ -31,6 +31,18 @@ std::uint32_t orderOfRatio (double ratio)
 
     throw std::invalid_argument ("FirConverter: the rates must differ by a factor of 2, 4, 8, 16 or 32");
 }
+
+// Hands out all that the stream has yielded so far but the withheld samples, less what earlier
+// calls handed out; the same rule in both directions keeps every call's count steady.
+std::uint32_t handOut (OutputQueue& queue, std::uint64_t yielded, std::uint64_t withheld, std::uint64_t& delivered,
+                       double*& output) noexcept
+{
+    const auto target = yielded > withheld ? yielded - withheld : 0;
+    auto count = (std::uint32_t) (target - delivered);
+    output = queue.take (count);
+    delivered += count;
+    return count;
+}
 } // namespace
 
 //==============================================================================
@@ -89,12 +101,7 @@ public:
         }
 
         totalInput += length;
-        const auto yielded = totalInput * factor;
-        const auto target = yielded > withheld ? yielded - withheld : 0;
-        auto count = (std::uint32_t) (target - delivered);
-        output = queue.take (count);
-        delivered += count;
-        return count;
+        return handOut (queue, totalInput * factor, withheld, delivered, output);
     }
 
     void clear() noexcept
@@ -158,12 +165,7 @@ public:
         queue.beginCall();
         feed (input, length);
         totalInput += length;
-        const auto yielded = (totalInput + leadingZeros) / factor;
-        const auto target = yielded > withheld ? yielded - withheld : 0;
-        auto count = (std::uint32_t) (target - delivered);
-        output = queue.take (count);
-        delivered += count;
-        return count;
+        return handOut (queue, (totalInput + leadingZeros) / factor, withheld, delivered, output);
     }
 
     void clear() noexcept
