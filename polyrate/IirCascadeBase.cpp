@@ -58,6 +58,21 @@ void downSampleEveryPair (std::vector<AllpassHalfbandStage<NC>, AlignedAllocator
 } // namespace
 
 //==============================================================================
+template <typename Function>
+void IirCascadeBase::withStage (std::uint32_t s, Function&& function)
+{
+    // Each stage has its own coefficient count, so its own vector type.
+    switch (s)
+    {
+        case 1: function (stage1); break;
+        case 2: function (stage2); break;
+        case 3: function (stage3); break;
+        case 4: function (stage4); break;
+        case 5: function (stage5); break;
+        default: break;
+    }
+}
+
 IirCascadeBase::IirCascadeBase (std::uint32_t numChannelsToUse, std::uint32_t maxOrderToUse)
 {
     auto transition = firstStageTransition;
@@ -108,11 +123,8 @@ void IirCascadeBase::setBlockLength (std::uint32_t M)
 
 void IirCascadeBase::clear() noexcept
 {
-    clearStageVector (stage1);
-    clearStageVector (stage2);
-    clearStageVector (stage3);
-    clearStageVector (stage4);
-    clearStageVector (stage5);
+    for (std::uint32_t s = 1; s <= maxStages; ++s)
+        withStage (s, [] (auto& stages) { clearStageVector (stages); });
 }
 
 void IirCascadeBase::setKernel (HalfbandKernel k) noexcept
@@ -134,11 +146,9 @@ void IirCascadeBase::prepareBuffers()
 void IirCascadeBase::setUpStages()
 {
     const auto numPairs = (numChannels + 1) / 2;
-    setUpStageVector (stage1, numPairs, designs[0]);
-    setUpStageVector (stage2, numPairs, designs[1]);
-    setUpStageVector (stage3, numPairs, designs[2]);
-    setUpStageVector (stage4, numPairs, designs[3]);
-    setUpStageVector (stage5, numPairs, designs[4]);
+
+    for (std::uint32_t s = 1; s <= maxStages; ++s)
+        withStage (s, [&] (auto& stages) { setUpStageVector (stages, numPairs, designs[s - 1]); });
 }
 
 std::uint32_t IirCascadeBase::getWorkCapacity() const noexcept
@@ -149,15 +159,7 @@ std::uint32_t IirCascadeBase::getWorkCapacity() const noexcept
 void IirCascadeBase::upSampleStage (std::uint32_t s, const PairInterleavedBuffer& input, PairInterleavedBuffer& output,
                                     std::uint32_t frames) noexcept
 {
-    switch (s)
-    {
-        case 1: upSampleEveryPair (stage1, input, output, frames, kernel); break;
-        case 2: upSampleEveryPair (stage2, input, output, frames, kernel); break;
-        case 3: upSampleEveryPair (stage3, input, output, frames, kernel); break;
-        case 4: upSampleEveryPair (stage4, input, output, frames, kernel); break;
-        case 5: upSampleEveryPair (stage5, input, output, frames, kernel); break;
-        default: break;
-    }
+    withStage (s, [&] (auto& stages) { upSampleEveryPair (stages, input, output, frames, kernel); });
 }
 
 void IirCascadeBase::upSampleFirstStage (const double* const* channels, PairInterleavedBuffer& output,
@@ -176,14 +178,6 @@ void IirCascadeBase::upSampleFirstStage (const double* const* channels, PairInte
 void IirCascadeBase::downSampleStage (std::uint32_t s, const PairInterleavedBuffer& input, PairInterleavedBuffer& output,
                                       std::uint32_t frames) noexcept
 {
-    switch (s)
-    {
-        case 1: downSampleEveryPair (stage1, input, output, frames, kernel); break;
-        case 2: downSampleEveryPair (stage2, input, output, frames, kernel); break;
-        case 3: downSampleEveryPair (stage3, input, output, frames, kernel); break;
-        case 4: downSampleEveryPair (stage4, input, output, frames, kernel); break;
-        case 5: downSampleEveryPair (stage5, input, output, frames, kernel); break;
-        default: break;
-    }
+    withStage (s, [&] (auto& stages) { downSampleEveryPair (stages, input, output, frames, kernel); });
 }
 } // namespace polyrate

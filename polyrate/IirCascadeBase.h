@@ -118,5 +118,9 @@ protected:
 private:
     void prepareBuffers();
     void setUpStages();
+
+    /** Calls `function (stages)` with stage s's vector (s 1-based; none for other values). */
+    template <typename Function>
+    void withStage (std::uint32_t s, Function&& function);
 };
 } // namespace polyrate
