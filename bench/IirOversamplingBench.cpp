@@ -93,12 +93,8 @@ void roundTripPolyrate (benchmark::State& state, HalfbandKernel kernel, std::uin
     polyrate::IirUpCascade up (numChannels, 5);
     polyrate::IirDownCascade down (numChannels, 5);
 
-    for (polyrate::IirCascadeBase* cascade : { (polyrate::IirCascadeBase*) &up, (polyrate::IirCascadeBase*) &down })
-    {
-        cascade->setKernel (kernel);
-        cascade->setBlockLength (blockLength);
-        cascade->setOrder (order);
-    }
+    polyrate::test::prepareCascade (up, kernel, blockLength, order);
+    polyrate::test::prepareCascade (down, kernel, blockLength, order);
 
     const auto input = makeNoise ((int) blockLength);
     const double* channels[] = { input[0].data(), input[1].data() };

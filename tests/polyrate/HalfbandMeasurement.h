@@ -157,6 +157,14 @@ inline ResamplerFigures measureResampler (const std::vector<double>& impulseResp
 }
 
 //==============================================================================
+/** Sets a cascade to a kernel, a block length and an order, as the tests and benchmarks run it. */
+inline void prepareCascade (IirCascadeBase& cascade, HalfbandKernel kernel, std::uint32_t blockLength, std::uint32_t order)
+{
+    cascade.setKernel (kernel);
+    cascade.setBlockLength (blockLength);
+    cascade.setOrder (order);
+}
+
 /** Channel 0 of a fresh two-channel IirUpCascade at this order, fed in blocks of blockLength
     frames (the input length must be a multiple); channel 1 carries silence.
 */
@@ -165,9 +173,7 @@ inline SignalProcessor makeCascadeUpSampler (std::uint32_t order, HalfbandKernel
     return [=] (const std::vector<double>& input)
     {
         IirUpCascade cascade (2, order);
-        cascade.setKernel (kernel);
-        cascade.setBlockLength (blockLength);
-        cascade.setOrder (order);
+        prepareCascade (cascade, kernel, blockLength, order);
 
         const std::vector<double> silence (blockLength, 0.0);
         std::vector<double> output;
@@ -195,9 +201,7 @@ inline SignalProcessor makeCascadeDownSampler (std::uint32_t order, HalfbandKern
     return [=] (const std::vector<double>& input)
     {
         IirDownCascade cascade (2, order);
-        cascade.setKernel (kernel);
-        cascade.setBlockLength (blockLength);
-        cascade.setOrder (order);
+        prepareCascade (cascade, kernel, blockLength, order);
 
         const auto highBlock = blockLength << order;
         PairInterleavedBuffer block;

@@ -1,3 +1,4 @@
+#include "HalfbandMeasurement.h"
 #include "ScalarHalfbandCascade.h"
 
 #include "polyrate/IirDownCascade.h"
@@ -51,12 +52,8 @@ struct CascadePair
                  HalfbandKernel kernel = getFastestHalfbandKernel())
         : up (numChannels, 5), down (numChannels, 5)
     {
-        for (IirCascadeBase* cascade : { (IirCascadeBase*) &up, (IirCascadeBase*) &down })
-        {
-            cascade->setKernel (kernel);
-            cascade->setBlockLength (blockLength);
-            cascade->setOrder (order);
-        }
+        test::prepareCascade (up, kernel, blockLength, order);
+        test::prepareCascade (down, kernel, blockLength, order);
     }
 
     void process (const double* const* input, std::uint32_t numFrames)
