@@ -35,6 +35,18 @@ inline void fetchFields (const SplineKnot* knots, Double2 offsets, Double2& y, D
     smoothness = combineLanes (lane0.smoothness, lane1.smoothness);
 }
 
+/** The fields of two consecutive frames, the first frame's from `first`, the second's from `second`. */
+template <typename V>
+inline void fetchFramePair (const SplineKnot* first, const SplineKnot* second, V offsets, V& y, V& tangent, V& smoothness) noexcept
+{
+    Double2 y0, t0, m0, y1, t1, m1;
+    fetchFields (first, offsets.frame (0), y0, t0, m0);
+    fetchFields (second, offsets.frame (1), y1, t1, m1);
+    y = V (y0, y1);
+    tangent = V (t0, t1);
+    smoothness = V (m0, m1);
+}
+
 /** One smoothing step of every field of a knot toward its target. */
 inline void glide (SplineKnot& knot, const SplineKnot& target, Double2 alpha) noexcept
 {
@@ -106,12 +118,7 @@ struct GlidingKnotPairs
 
     void fetch (V offsets, V& y, V& tangent, V& smoothness) const noexcept
     {
-        Double2 y0, t0, m0, y1, t1, m1;
-        fetchFields (firstFrameKnots, offsets.frame (0), y0, t0, m0);
-        fetchFields (knots, offsets.frame (1), y1, t1, m1);
-        y = V (y0, y1);
-        tangent = V (t0, t1);
-        smoothness = V (m0, m1);
+        fetchFramePair (firstFrameKnots, knots, offsets, y, tangent, smoothness);
     }
 };
 
@@ -125,12 +132,7 @@ struct StoredKnotPairs
 
     void fetch (V offsets, V& y, V& tangent, V& smoothness) const noexcept
     {
-        Double2 y0, t0, m0, y1, t1, m1;
-        fetchFields (knots, offsets.frame (0), y0, t0, m0);
-        fetchFields (knots, offsets.frame (1), y1, t1, m1);
-        y = V (y0, y1);
-        tangent = V (t0, t1);
-        smoothness = V (m0, m1);
+        fetchFramePair (knots, knots, offsets, y, tangent, smoothness);
     }
 };
 
