@@ -20,6 +20,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +126,14 @@ void countFrames (benchmark::State& state)
 // The shaper. Every iteration starts from the same input and the same knots, so that the knots
 // glide on every frame (the copies cost both peers alike).
 
+/** A shaper holding the curves of n knots. */
+std::unique_ptr<SplineShaper> makeShaper (int n)
+{
+    auto shaper = SplineShaper::create();
+    Curves (n).load (*shaper);
+    return shaper;
+}
+
 /** Runs `processBlock (frames)` once per iteration on a fresh copy of the signal. */
 template <typename ProcessBlock>
 void runOnSignal (benchmark::State& state, ProcessBlock&& processBlock)
@@ -147,8 +156,7 @@ void ShaperTwoLane (benchmark::State& state)
 {
     flushDenormals();
     const int n = (int) state.range (0);
-    auto shaper = SplineShaper::create();
-    Curves (n).load (*shaper);
+    const auto shaper = makeShaper (n);
     const auto start = shaper->knots;
 
     runOnSignal (state, [&] (double* frames)
@@ -164,8 +172,7 @@ void ShaperTwoLaneResting (benchmark::State& state)
 {
     flushDenormals();
     const int n = (int) state.range (0);
-    auto shaper = SplineShaper::create();
-    Curves (n).load (*shaper);
+    const auto shaper = makeShaper (n);
     shaper->snapToTargets();
 
     runOnSignal (state, [&] (double* frames) { shaper->processBuffer (frames, numFrames, n); });
@@ -175,8 +182,7 @@ void ShaperFrameByFrame (benchmark::State& state)
 {
     flushDenormals();
     const int n = (int) state.range (0);
-    auto shaper = SplineShaper::create();
-    Curves (n).load (*shaper);
+    const auto shaper = makeShaper (n);
     const auto start = shaper->knots;
 
     runOnSignal (state, [&] (double* frames)
