@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libgtest-dev libgmock-dev libbenchmark-dev libsoxr-dev
     clang libclang-rt-14-dev
-    xvfb xauth openbox x11-utils
+    xvfb xauth openbox x11-utils xsettingsd
     imagemagick xdotool
 )
 
