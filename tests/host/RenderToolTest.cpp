@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+
 namespace
 {
 struct RunResult
@@ -37,6 +39,7 @@ protected:
     void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
     void TearDown() override { folder.deleteRecursively(); }
 
+    /** A sine per channel, as WAV (32-bit) or, for a name ending in .aiff, as AIFF (16-bit). */
     juce::File writeWav (const juce::String& name, int numChannels, int length, double sampleRate = 48000.0)
     {
         const auto file = folder.getChildFile (name);
@@ -47,10 +50,35 @@ protected:
                 signal.setSample (c, i, (float) (0.5 * std::sin (0.01 * i * (c + 1))));
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(),
-                                                                              sampleRate, (unsigned) numChannels, 32, {}, 0));
+        juce::AiffAudioFormat aiff;
+        const auto isAiff = file.hasFileExtension ("aiff");
+        auto& format = isAiff ? static_cast<juce::AudioFormat&> (aiff) : wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (file.createOutputStream().release(),
+                                                                                 sampleRate, (unsigned) numChannels,
+                                                                                 isAiff ? 16 : 32, {}, 0));
         EXPECT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (signal, 0, length);
+        return file;
+    }
+
+    /** A copy of a WAV or AIFF file with one more chunk straight after the file header. */
+    juce::File withChunk (const juce::File& source, const juce::String& name, const char* id, juce::uint32 claimedSize,
+                          std::initializer_list<juce::uint8> payload)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (source.loadFileAsData (bytes));
+        const auto bigEndian = juce::String (static_cast<const char*> (bytes.getData()), 4) == "FORM";
+
+        juce::MemoryOutputStream chunk;
+        chunk.write (id, 4);
+        bigEndian ? chunk.writeIntBigEndian ((int) claimedSize) : chunk.writeInt ((int) claimedSize);
+
+        for (auto b : payload)
+            chunk.writeByte ((char) b);
+
+        bytes.insert (chunk.getData(), chunk.getDataSize(), 12);
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         return file;
     }
 
@@ -161,5 +189,44 @@ TEST_F (RenderTool, ErrorsAreClearAndLeaveNoOutputBehind)
         EXPECT_TRUE (result.output.contains (c.message)) << c.name << ": " << result.output;
         EXPECT_EQ (countFiles(), filesBefore) << c.name << ": nothing written";
         EXPECT_EQ (countHiddenFiles(), 0) << c.name << ": no partial file left";
+    }
+}
+
+TEST_F (RenderTool, FilesWhoseChunksClaimMoreThanTheyHoldAreRefusedAtOnce)
+{
+    const auto wav = writeWav ("in.wav", 2, 1000);
+    const auto aiff = writeWav ("in.aiff", 2, 1000);
+
+    // 12-bit samples in the AIFF header: the framework's reader would loop forever on them.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (aiff.loadFileAsData (bytes));
+    auto* begin = static_cast<char*> (bytes.getData());
+    const char commID[] = "COMM";
+    auto* comm = std::search (begin, begin + bytes.getSize(), commID, commID + 4);
+    ASSERT_NE (comm, begin + bytes.getSize());
+    comm[8 + 7] = 12; // the low byte of the sample size
+    const auto twelveBits = folder.getChildFile ("twelve.aiff");
+    ASSERT_TRUE (twelveBits.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    struct Case { const char* name; juce::File input; int exitCode; const char* message; };
+    const Case cases[] = {
+        // The WAV reader allocates what a cue chunk claims.
+        { "cue chunk of 2 GB", withChunk (wav, "cue.wav", "cue ", 0x7ffffff0u, { 1, 0, 0, 0 }), 3, "runs past its end" },
+        // 65535 markers or comments in a two-byte chunk: hours in the AIFF reader.
+        { "markers beyond their chunk", withChunk (aiff, "mark.aiff", "MARK", 2, { 0xff, 0xff }), 3, "runs past its end" },
+        { "comments beyond their chunk", withChunk (aiff, "comt.aiff", "COMT", 2, { 0xff, 0xff }), 3, "runs past its end" },
+        { "marker count cut off", withChunk (aiff, "short.aiff", "MARK", 0, {}), 3, "runs past its end" },
+        { "12-bit samples", twelveBits, 3, "12-bit samples are not supported" },
+        // One marker in the ten bytes it takes (count, id, position, empty name and its pad byte).
+        { "one marker that fits", withChunk (aiff, "marker.aiff", "MARK", 10, { 0, 1, 0, 1, 0, 0, 0, 0, 0, 0 }), 0, "Rendered" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto output = folder.getChildFile (juce::String (c.name).replaceCharacter (' ', '-') + ".wav");
+        const auto result = runTool ({ c.input.getFullPathName(), output.getFullPathName() });
+        EXPECT_EQ (result.exitCode, c.exitCode) << c.name << ": " << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << c.name << ": " << result.output;
+        EXPECT_EQ (output.existsAsFile(), c.exitCode == 0) << c.name;
     }
 }

@@ -433,7 +433,10 @@ namespace
 // The framework's WAV and AIFF readers trust the sizes of metadata chunks: a 56-byte file whose
 // cue chunk claims 2 GB makes the WAV reader allocate that much and then spend minutes filling
 // its metadata. Every chunk but the audio itself must therefore fit in the file; the audio chunk
-// may claim more (recordings cut short), which the readers clamp to what is there.
+// may claim more (recordings cut short), which the readers clamp to what is there. The AIFF
+// reader also loops over the count of markers or comments a chunk gives, up to 65535, whatever
+// the chunk holds: a file of small chunks claiming that many keeps it busy for hours. Each entry
+// takes at least 8 bytes, so the count must fit in its chunk.
 bool chunksFitInTheFile (juce::InputStream& stream)
 {
     const auto total = stream.getTotalLength();
@@ -464,6 +467,17 @@ bool chunksFitInTheFile (juce::InputStream& stream)
 
         if (! isAudio && position + 8 + size > total)
             return false;
+
+        if (isAiff && (chunkID == "MARK" || chunkID == "COMT"))
+        {
+            unsigned char count[2] = {};
+
+            if (size < 2 || stream.read (count, 2) != 2)
+                return false;
+
+            if (2 + 8 * (juce::int64) ((count[0] << 8) | count[1]) > size)
+                return false;
+        }
 
         position += 8 + size + (size & 1); // chunks are padded to even sizes
     }
