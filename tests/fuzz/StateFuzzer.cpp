@@ -25,6 +25,7 @@ std::vector<float> values()
     return result;
 }
 
+#if WAVELITH_FUZZ_XML
 juce::MemoryBlock envelope (const uint8_t* text, size_t size)
 {
     juce::MemoryOutputStream out;
@@ -34,6 +35,7 @@ juce::MemoryBlock envelope (const uint8_t* text, size_t size)
     out.writeByte (0);
     return out.getMemoryBlock();
 }
+#endif
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
