@@ -59,8 +59,8 @@ inline double gainToDecibels (double gain)
     return 20.0 * std::log10 (std::max (gain, 1e-300));
 }
 
-/** The figures the converters are held to. Frequencies are fractions of the lower rate's
-    Nyquist frequency.
+/** How flat, how steep and how symmetric a converter's response is. Frequencies are fractions
+    of the lower rate's Nyquist frequency.
 */
 struct ResponseFigures
 {
