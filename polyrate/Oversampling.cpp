@@ -252,6 +252,12 @@ std::uint32_t TOversampling<double>::latencySamples() const noexcept
     return firActive() && settings.order <= latencyTable.size() ? latencyTable[settings.order - 1] : 0;
 }
 
+std::uint32_t TOversampling<double>::maxLatencySamples() const noexcept
+{
+    const auto orders = std::min<std::size_t> (settings.maxOrder, latencyTable.size());
+    return orders == 0 ? 0 : *std::max_element (latencyTable.begin(), latencyTable.begin() + (std::ptrdiff_t) orders);
+}
+
 //==============================================================================
 void TOversampling<double>::measureLatencies()
 {

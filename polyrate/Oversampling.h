@@ -102,6 +102,11 @@ public:
     */
     std::uint32_t latencySamples() const noexcept;
 
+    /** The largest linear-phase latency over orders 1 to maxOrder: what a delay that has to
+        follow every configuration must hold. Fixed at construction.
+    */
+    std::uint32_t maxLatencySamples() const noexcept;
+
     /** The live configuration: order, linearPhase and maxBlockLength follow the setters. */
     const OversamplingSettings& getSettings() const noexcept { return settings; }
 

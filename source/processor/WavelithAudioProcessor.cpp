@@ -73,7 +73,7 @@ WavelithAudioProcessor::WavelithAudioProcessor()
 
     juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
 
-    bypassDelay.setMaximumDelay (getMaximumLatency());
+    bypassDelay.setMaximumDelay ((int) wetOversampling.maxLatencySamples());
 
     // A fresh instance runs at the oversampling its parameters show and reports that latency,
     // also when a host restores a state right after construction.
@@ -90,25 +90,6 @@ WavelithAudioProcessor::~WavelithAudioProcessor()
         desktop.setDefaultLookAndFeel (nullptr);
 }
 
-int WavelithAudioProcessor::getMaximumLatency()
-{
-    // The engine measured every order's latency when it was built; read them off before the
-    // parameters configure it (switching its path here clears nothing that has been heard).
-    // Under the mutex: a reconfiguration may already be arriving on the message thread.
-    const std::lock_guard<std::recursive_mutex> guard (oversamplingMutex);
-    wetOversampling.setLinearPhase (true);
-    std::uint32_t maximum = 0;
-
-    for (std::uint32_t order = 1; order <= oversamplingSettings.maxOrder; ++order)
-    {
-        wetOversampling.setOrder (order);
-        maximum = std::max (maximum, wetOversampling.latencySamples());
-    }
-
-    wetOversampling.setLinearPhase (oversamplingSettings.linearPhase);
-    wetOversampling.setOrder (oversamplingSettings.order);
-    return (int) maximum;
-}
 
 //==============================================================================
 const juce::String WavelithAudioProcessor::getName() const

@@ -88,8 +88,6 @@ private:
     template <typename Sample>
     void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
 
-    int getMaximumLatency();
-
     std::unique_ptr<SplineShaper> shaper;
     Double2 inputGainState { 1.0, 1.0 };
     Double2 outputGainState { 1.0, 1.0 };

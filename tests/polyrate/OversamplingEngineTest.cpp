@@ -183,6 +183,20 @@ TEST (OversamplingEngine, LinearPhaseRoundTripIsTheInputDelayedByTheReportedLate
     }
 }
 
+// What a delay that follows every configuration must hold, known whatever the engine is set to.
+TEST (OversamplingEngine, MaxLatencyIsTheLargestOverTheOrdersOnAnyPath)
+{
+    std::uint32_t largest = 0;
+
+    for (std::uint32_t order = 1; order <= 5; ++order)
+        largest = std::max (largest, Engine (pluginSettings (order, true)).latencySamples());
+
+    for (const bool linearPhase : { false, true })
+        for (std::uint32_t order = 0; order <= 5; ++order)
+            EXPECT_EQ (Engine (pluginSettings (order, linearPhase)).maxLatencySamples(), largest)
+                << "order " << order << (linearPhase ? ", linear phase" : ", minimum phase");
+}
+
 //==============================================================================
 // Choosing the path it is already on, or switching at order 0, leaves every history alone: the
 // output goes on exactly as if nothing had been called.
