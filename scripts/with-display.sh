@@ -32,5 +32,13 @@ done
 
 openbox >/dev/null 2>&1 &
 wm_pid=$!
+# Until the window manager has announced itself, the atoms it creates do not exist yet, and a
+# window set up in that moment fails with an X error that ends the process.
+for _ in $(seq 1 50); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        break
+    fi
+    sleep 0.1
+done
 
 "$@"
