@@ -96,7 +96,7 @@ TEST (CurveHarmonics, FiguresStayDefinedForSilenceAndCurvesWithoutFundamental)
     EXPECT_EQ (silent.harmonicDb (3), CurveHarmonics::floorDb);
     EXPECT_EQ (silent.outputRmsDb(), CurveHarmonics::floorDb);
 
-    // A full-wave rectifier (|x| from a symmetric-free V) has no fundamental at all.
+    // A full-wave rectifier, y = |x|, leaves no fundamental at all.
     const auto rectified = analyse ({ { -1.0, 1.0, -1.0, 0.0 }, { 0.0, 0.0, 0.0, 0.0 }, { 1.0, 1.0, 1.0, 0.0 } }, false, 0.5);
     EXPECT_LT (rectified.amplitudes[1], 1.0e-12);
     EXPECT_TRUE (std::isinf (rectified.thd()));
