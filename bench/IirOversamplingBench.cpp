@@ -15,8 +15,8 @@
 #include "support/Noise.h"
 #include "support/RoundTripBench.h"
 
-#include "polyrate/IirDownCascade.h"
-#include "polyrate/IirUpCascade.h"
+#include "polyrate/iir/IirDownCascade.h"
+#include "polyrate/iir/IirUpCascade.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "polyrate/ChannelBuffer.h"
-#include "polyrate/IirDownCascade.h"
-#include "polyrate/IirUpCascade.h"
+#include "polyrate/iir/IirDownCascade.h"
+#include "polyrate/iir/IirUpCascade.h"
 #include "polyrate/OversamplingSettings.h"
 #include "polyrate/PairInterleavedBuffer.h"
 #include "polyrate/fir/TReSamplerPreAllocated.h"
@@ -17,9 +17,9 @@ namespace polyrate
     The oversampling engine: raises a block of audio to 2^order times its rate (order 0 to 5),
     hands it out pair-interleaved for processing in place, and brings it back down.
 
-    Two interchangeable paths are chosen at run time: linear phase, through FIR resamplers, whose
-    latency the engine measures once per order at construction; and minimum phase, through
-    allpass half-band cascades, whose latency it reports as zero. Everything either path needs
+    Two interchangeable paths are chosen at run time: linear phase, through FIR resamplers
+    (fir/), whose latency the engine measures once per order at construction; and minimum phase,
+    through allpass half-band cascades (iir/), whose latency it reports as zero. Everything either path needs
     exists from construction on, so changing the order or the path never builds a filter.
 
     Per block: upSample, process upSampledOutput() in place, downSample, copy downSampledOutput()

@@ -1,5 +1,5 @@
-#include "polyrate/HalfbandDesign.h"
-#include "polyrate/IirCascadeBase.h"
+#include "polyrate/iir/HalfbandDesign.h"
+#include "polyrate/iir/IirCascadeBase.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 
 #include "SpectrumMeasurement.h"
 
-#include "polyrate/IirDownCascade.h"
-#include "polyrate/IirUpCascade.h"
+#include "polyrate/iir/IirDownCascade.h"
+#include "polyrate/iir/IirUpCascade.h"
 
 #include <algorithm>
 #include <cmath>

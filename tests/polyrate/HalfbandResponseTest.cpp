@@ -3,8 +3,8 @@
 
 #include "HalfbandMeasurement.h"
 
-#include "polyrate/AllpassHalfbandStage.h"
-#include "polyrate/HalfbandDesign.h"
+#include "polyrate/iir/AllpassHalfbandStage.h"
+#include "polyrate/iir/HalfbandDesign.h"
 
 #include <gtest/gtest.h>
 

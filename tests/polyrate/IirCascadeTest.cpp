@@ -1,8 +1,8 @@
 #include "HalfbandMeasurement.h"
 #include "ScalarHalfbandCascade.h"
 
-#include "polyrate/IirDownCascade.h"
-#include "polyrate/IirUpCascade.h"
+#include "polyrate/iir/IirDownCascade.h"
+#include "polyrate/iir/IirUpCascade.h"
 #include "support/AllocationCounter.h"
 #include "support/Noise.h"
 

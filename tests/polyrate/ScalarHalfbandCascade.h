@@ -1,7 +1,7 @@
 #pragma once
 
-#include "polyrate/HalfbandDesign.h"
-#include "polyrate/IirCascadeBase.h"
+#include "polyrate/iir/HalfbandDesign.h"
+#include "polyrate/iir/IirCascadeBase.h"
 
 #include <cstdint>
 #include <vector>

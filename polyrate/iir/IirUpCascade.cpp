@@ -1,4 +1,4 @@
-#include "polyrate/IirUpCascade.h"
+#include "polyrate/iir/IirUpCascade.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "polyrate/IirCascadeBase.h"
+#include "polyrate/iir/IirCascadeBase.h"
 
 #include <algorithm>
 

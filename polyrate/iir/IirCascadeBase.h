@@ -1,7 +1,7 @@
 #pragma once
 
-#include "polyrate/AllpassHalfbandStage.h"
-#include "polyrate/HalfbandDesign.h"
+#include "polyrate/iir/AllpassHalfbandStage.h"
+#include "polyrate/iir/HalfbandDesign.h"
 #include "polyrate/PairInterleavedBuffer.h"
 
 #include <array>

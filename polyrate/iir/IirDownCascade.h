@@ -1,6 +1,6 @@
 #pragma once
 
-#include "polyrate/IirCascadeBase.h"
+#include "polyrate/iir/IirCascadeBase.h"
 
 namespace polyrate
 {

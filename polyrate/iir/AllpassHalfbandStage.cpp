@@ -1,6 +1,6 @@
-#include "polyrate/AllpassHalfbandStage.h"
+#include "polyrate/iir/AllpassHalfbandStage.h"
 
-#include "polyrate/AllpassHalfbandKernels.h"
+#include "polyrate/iir/AllpassHalfbandKernels.h"
 
 namespace polyrate
 {

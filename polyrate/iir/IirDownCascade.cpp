@@ -1,4 +1,4 @@
-#include "polyrate/IirDownCascade.h"
+#include "polyrate/iir/IirDownCascade.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "polyrate/HalfbandDesign.h"
+#include "polyrate/iir/HalfbandDesign.h"
 
 #include <cmath>
 #include <limits>
