@@ -321,14 +321,20 @@ void WavelithAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void WavelithAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool WavelithAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = wavelith::parseStateBlock (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.valueTreeState->state.getType()))
-        return;
+        return false;
 
     auto state = juce::ValueTree::fromXml (*xml);
     wavelith::sanitiseLoadedState (state);
     parameters.valueTreeState->replaceState (state);
+    return true;
 }
 
 //==============================================================================

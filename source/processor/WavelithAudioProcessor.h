@@ -68,6 +68,12 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Loads a saved state as setStateInformation does.
+
+        @returns false, and changes nothing, when the block is not a saved state of this plug-in
+    */
+    bool restoreState (const void* data, int sizeInBytes);
+
     //==============================================================================
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

@@ -2,7 +2,7 @@
 // bytes, opening and reading them the way the renderer does must not crash or read out of bounds.
 
 #include "FuzzSupport.h"
-#include "render/RenderJob.h"
+#include "render/AudioInput.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "render/ParameterText.h"
-#include "render/RenderJob.h"
+#include "render/CommandLine.h"
 
 #include <string>
 #include <vector>

@@ -94,6 +94,7 @@ struct MalformedState
 {
     const char* name;
     juce::MemoryBlock block;
+    bool refused = true; // false: a state that sets nothing
 };
 
 TEST (StatePersistence, MalformedBlocksChangeNothing)
@@ -125,11 +126,11 @@ TEST (StatePersistence, MalformedBlocksChangeNothing)
     cases.push_back ({ "processing instruction before text", envelope ("<?xml version=\"1.0\"?><WAVELITH-PARAMETERS><?pi x?>text</WAVELITH-PARAMETERS>") });
     cases.push_back ({ "deep nesting", envelope ("<WAVELITH-PARAMETERS>" + juce::String::repeatedString ("<a>", 100000) + "</WAVELITH-PARAMETERS>") });
 
-    // Invalid UTF-8: a lone lead byte right at the end of the block.
+    // Invalid UTF-8: a lone lead byte right at the end of the block, past the length given.
     juce::MemoryBlock truncatedUtf8 = envelope ("<WAVELITH-PARAMETERS/>");
     truncatedUtf8.setSize (truncatedUtf8.getSize() - 1);
     truncatedUtf8.append ("\xf0", 1);
-    cases.push_back ({ "truncated UTF-8 sequence", truncatedUtf8 });
+    cases.push_back ({ "truncated UTF-8 sequence", truncatedUtf8, false });
 
     for (const auto& c : cases)
     {
@@ -138,12 +139,14 @@ TEST (StatePersistence, MalformedBlocksChangeNothing)
         processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
         EXPECT_EQ (plainValues (processor), before) << c.name;
         EXPECT_FALSE (processor.parameters.valueTreeState->state.hasProperty ("editorWidth")) << c.name;
+        EXPECT_EQ (processor.restoreState (c.block.getData(), (int) c.block.getSize()), ! c.refused) << c.name;
     }
 
     // A null pointer with a size, as a confused host might pass.
     WavelithAudioProcessor processor;
     processor.setStateInformation (nullptr, 100);
     EXPECT_EQ (plainValues (processor), plainValues (reference));
+    EXPECT_TRUE (processor.restoreState (valid.getData(), (int) valid.getSize()));
 }
 
 TEST (StatePersistence, LengthLargerThanTheDataIsCutToTheData)

@@ -1,0 +1,209 @@
+#include "render/CommandLine.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace wavelith::render
+{
+namespace
+{
+std::optional<int> parseWholeNumber (const juce::String& text)
+{
+    const auto t = text.trim();
+
+    if (t.isEmpty() || ! t.containsOnly ("0123456789") || t.length() > 9)
+        return std::nullopt;
+
+    return t.getIntValue();
+}
+} // namespace
+
+juce::String getUsage()
+{
+    return "Usage: wavelith-render [options] <input.wav|aiff> <output.wav|aiff>\n"
+           "       wavelith-render --generate-demo <file.wav> [--seconds n]\n"
+           "\n"
+           "Runs Wavelith over an audio file and writes the result.\n"
+           "\n"
+           "Options:\n"
+           "  --set ID=value      set a parameter as a host shows it: --set Oversampling=8x,\n"
+           "                      --set Input-Gain_ch0=12dB, --set Wet_ch0=50, --set Mid-Side=on\n"
+           "                      (wavelith-inspect lists the IDs)\n"
+           "  --state <file>      load a saved state first (applied before any --set)\n"
+           "  --save-state <file> save the state that was rendered with\n"
+           "  --block <n>         block length in samples (1 to 65536, default 512)\n"
+           "  --bits <n>          output bit depth (default: as the input)\n"
+           "  --keep-latency      keep the linear-phase delay instead of removing it\n"
+           "  --no-progress       no progress line\n"
+           "  -h, --help          this text\n"
+           "\n"
+           "Exit codes: 0 done, 2 bad command line or state, 3 bad input file, 4 output not written.\n";
+}
+
+std::optional<RenderOptions> parseCommandLine (const juce::StringArray& arguments, juce::String& error, bool& wantsHelp)
+{
+    RenderOptions options;
+    juce::StringArray positional;
+    wantsHelp = false;
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto fileArgument = [&cwd] (const juce::String& path) { return cwd.getChildFile (path); };
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        const auto needsValue = [&] (juce::String& value) -> bool
+        {
+            if (i + 1 >= arguments.size())
+            {
+                error = argument + " needs a value";
+                return false;
+            }
+
+            value = arguments[++i];
+            return true;
+        };
+
+        juce::String value;
+
+        const auto takeFile = [&] (juce::File& target)
+        {
+            if (! needsValue (value))
+                return false;
+
+            target = fileArgument (value);
+            return true;
+        };
+
+        // A whole number from `allowed` (or, with two entries, from the first to the second).
+        const auto takeNumber = [&] (std::initializer_list<int> allowed, bool isRange, const juce::String& wording, int& target)
+        {
+            if (! needsValue (value))
+                return false;
+
+            const auto n = parseWholeNumber (value);
+            const auto ok = n.has_value() && (isRange ? (*n >= *allowed.begin() && *n <= *(allowed.end() - 1))
+                                                      : std::find (allowed.begin(), allowed.end(), *n) != allowed.end());
+            if (! ok)
+            {
+                error = argument + " takes " + wording + ", not \"" + value + "\"";
+                return false;
+            }
+
+            target = *n;
+            return true;
+        };
+
+        if (argument == "-h" || argument == "--help")
+        {
+            wantsHelp = true;
+            return std::nullopt;
+        }
+        else if (argument == "--set")
+        {
+            if (! needsValue (value))
+                return std::nullopt;
+
+            if (! value.containsChar ('=') || value.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+            {
+                error = "--set takes ID=value, not \"" + value + "\"";
+                return std::nullopt;
+            }
+
+            options.settings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                           value.fromFirstOccurrenceOf ("=", false, false));
+        }
+        else if (argument == "--state" || argument == "--save-state" || argument == "--generate-demo")
+        {
+            auto& target = argument == "--state" ? options.stateFile
+                         : argument == "--save-state" ? options.saveStateFile
+                                                      : options.demoOutput;
+            if (! takeFile (target))
+                return std::nullopt;
+        }
+        else if (argument == "--block")
+        {
+            if (! takeNumber ({ 1, 65536 }, true, "a whole number from 1 to 65536", options.blockLength))
+                return std::nullopt;
+        }
+        else if (argument == "--bits")
+        {
+            if (! takeNumber ({ 8, 16, 24, 32 }, false, "8, 16, 24 or 32", options.bitDepth))
+                return std::nullopt;
+        }
+        else if (argument == "--seconds")
+        {
+            int seconds = 0;
+
+            if (! takeNumber ({ 1, 60 }, true, "a whole number from 1 to 60", seconds))
+                return std::nullopt;
+
+            options.demoSeconds = seconds;
+        }
+        else if (argument == "--keep-latency")
+        {
+            options.compensateLatency = false;
+        }
+        else if (argument == "--no-progress")
+        {
+            options.showProgress = false;
+        }
+        else if (argument.startsWith ("-") && argument != "-")
+        {
+            error = "unknown option " + argument;
+            return std::nullopt;
+        }
+        else
+        {
+            positional.add (argument);
+        }
+    }
+
+    if (options.demoOutput != juce::File())
+    {
+        if (! positional.isEmpty())
+        {
+            error = "--generate-demo takes no input or output file";
+            return std::nullopt;
+        }
+
+        return options;
+    }
+
+    if (positional.size() != 2)
+    {
+        error = positional.size() < 2 ? "an input and an output file are needed" : "too many files: " + positional.joinIntoString (" ");
+        return std::nullopt;
+    }
+
+    options.input = fileArgument (positional[0]);
+    options.output = fileArgument (positional[1]);
+
+    if (options.input == options.output)
+    {
+        error = "the output would overwrite the input";
+        return std::nullopt;
+    }
+
+    return options;
+}
+
+std::optional<juce::StringArray> argumentsFromCommandLine (int argc, const char* const* argv, juce::String& error)
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        // The framework's UTF-8 decoder writes past its buffer on some malformed sequences.
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+        {
+            error = "argument " + juce::String (i) + " is not valid UTF-8";
+            return std::nullopt;
+        }
+
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+    }
+
+    return arguments;
+}
+} // namespace wavelith::render

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace wavelith::render
+{
+/** Exit codes of wavelith-render. */
+enum ExitCode
+{
+    success = 0,
+    failed = 1,          // an unexpected failure (out of memory, say)
+    badCommandLine = 2,  // unknown option, parameter ID or value; unusable state file
+    badInput = 3,        // input missing, unreadable or in a format we do not read
+    badOutput = 4,       // output cannot be written
+};
+
+/** What one run of the renderer does, as read from its command line. */
+struct RenderOptions
+{
+    juce::File input;
+    juce::File output;
+    juce::File stateFile;                                        // a saved state to load first
+    juce::File saveStateFile;                                    // where to save the state used
+    std::vector<std::pair<juce::String, juce::String>> settings; // parameter ID, value as a host shows it
+    int blockLength = 512;
+    int bitDepth = 0;                                            // 0: as the input
+    bool compensateLatency = true;
+    bool showProgress = true;                                    // only ever on a terminal
+    juce::File demoOutput;                                       // write the demo signal here instead
+    double demoSeconds = 6.0;
+};
+
+/** Reads the command line (without the program name). File arguments are taken relative to the
+    current working directory.
+
+    @returns the options, or nothing with the reason in `error`; `wantsHelp` is set for -h/--help
+*/
+std::optional<RenderOptions> parseCommandLine (const juce::StringArray& arguments, juce::String& error, bool& wantsHelp);
+
+/** The usage text. */
+juce::String getUsage();
+
+/** The program's arguments (without its name) as strings, refusing any that is not valid UTF-8.
+
+    @returns the arguments, or nothing with the reason in `error`
+*/
+std::optional<juce::StringArray> argumentsFromCommandLine (int argc, const char* const* argv, juce::String& error);
+} // namespace wavelith::render
