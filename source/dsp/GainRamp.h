@@ -2,7 +2,15 @@
 
 #include "dsp/Double2.h"
 
+#include <cmath>
 #include <cstdint>
+
+/** A level in dB as a gain factor, exp (0.11512925464970229 * dB): the one conversion every gain
+    parameter goes through, on the audio path and in the tools. */
+inline double decibelsToGain (double decibels) noexcept
+{
+    return std::exp (0.11512925464970229 * decibels);
+}
 
 /** Scales two channels in place by a gain that glides toward its target: per sample and channel
     the state takes one one-pole step first and then multiplies the sample, so the first sample of

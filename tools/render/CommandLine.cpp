@@ -1,6 +1,7 @@
 #include "render/CommandLine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace wavelith::render
@@ -16,12 +17,30 @@ std::optional<int> parseWholeNumber (const juce::String& text)
 
     return t.getIntValue();
 }
+
+// A level such as "-6", "-12.5", "+3 dB" or "-6dBFS".
+std::optional<double> parseDecibels (const juce::String& text)
+{
+    auto t = text.trim();
+
+    for (const char* unit : { "dBFS", "dB" })
+        if (t.endsWithIgnoreCase (unit))
+            t = t.dropLastCharacters ((int) std::strlen (unit)).trim();
+
+    const auto digits = t.trimCharactersAtStart ("+-");
+
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789.") || t.length() - digits.length() > 1 || digits.length() > 12)
+        return std::nullopt;
+
+    return t.getDoubleValue();
+}
 } // namespace
 
 juce::String getUsage()
 {
     return "Usage: wavelith-render [options] <input.wav|aiff> <output.wav|aiff>\n"
            "       wavelith-render --generate-demo <file.wav> [--seconds n]\n"
+           "       wavelith-render --analyse [--level dBFS] [--state <file>] [--set ID=value ...]\n"
            "\n"
            "Runs Wavelith over an audio file and writes the result.\n"
            "\n"
@@ -35,6 +54,10 @@ juce::String getUsage()
            "  --bits <n>          output bit depth (default: as the input)\n"
            "  --keep-latency      keep the linear-phase delay instead of removing it\n"
            "  --no-progress       no progress line\n"
+           "  --analyse           print, per channel, the harmonics (dB re the fundamental), THD,\n"
+           "                      DC and output level that the curve gives a sine; no audio\n"
+           "  --level <dBFS>      the analysed sine's peak at the input, -36 to 12 (default -6);\n"
+           "                      the channel's input gain applies as in a render\n"
            "  -h, --help          this text\n"
            "\n"
            "Exit codes: 0 done, 2 bad command line or state, 3 bad input file, 4 output not written.\n";
@@ -44,6 +67,7 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
 {
     RenderOptions options;
     juce::StringArray positional;
+    bool levelGiven = false;
     wantsHelp = false;
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -148,6 +172,26 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
         {
             options.showProgress = false;
         }
+        else if (argument == "--analyse")
+        {
+            options.analyse = true;
+        }
+        else if (argument == "--level")
+        {
+            if (! needsValue (value))
+                return std::nullopt;
+
+            const auto level = parseDecibels (value);
+
+            if (! level.has_value() || *level < -36.0 || *level > 12.0)
+            {
+                error = "--level takes a level from -36 to 12 dBFS, not \"" + value + "\"";
+                return std::nullopt;
+            }
+
+            options.analysisLevelDb = *level;
+            levelGiven = true;
+        }
         else if (argument.startsWith ("-") && argument != "-")
         {
             error = "unknown option " + argument;
@@ -157,6 +201,23 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
         {
             positional.add (argument);
         }
+    }
+
+    if (levelGiven && ! options.analyse)
+    {
+        error = "--level goes with --analyse";
+        return std::nullopt;
+    }
+
+    if (options.analyse)
+    {
+        if (! positional.isEmpty() || options.demoOutput != juce::File())
+        {
+            error = "--analyse takes no input, output or demo file";
+            return std::nullopt;
+        }
+
+        return options;
     }
 
     if (options.demoOutput != juce::File())

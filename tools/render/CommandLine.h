@@ -32,6 +32,8 @@ struct RenderOptions
     bool showProgress = true;                                    // only ever on a terminal
     juce::File demoOutput;                                       // write the demo signal here instead
     double demoSeconds = 6.0;
+    bool analyse = false;                                        // print the curve's harmonics instead
+    double analysisLevelDb = -6.0;                               // the analysed sine's peak at the input
 };
 
 /** Reads the command line (without the program name). File arguments are taken relative to the

@@ -3,6 +3,7 @@
 #include "processor/WavelithAudioProcessor.h"
 #include "render/AudioInput.h"
 #include "render/AudioOutput.h"
+#include "render/CurveAnalysis.h"
 #include "render/DemoSignal.h"
 #include "render/ParameterText.h"
 
@@ -74,6 +75,19 @@ public:
         : options (optionsToUse), err (errorStream), output (options.output)
     {
         formats.registerBasicFormats();
+    }
+
+    /** Sets the processor up as the options say, then prints what its curve does to a sine. */
+    int analyse (std::ostream& out)
+    {
+        using Step = int (FileRender::*)();
+
+        for (const auto step : { Step (&FileRender::loadState), Step (&FileRender::applySettings), Step (&FileRender::saveState) })
+            if (const auto result = (this->*step)(); result != success)
+                return result;
+
+        printCurveAnalysis (processor, options.analysisLevelDb, out);
+        return success;
     }
 
     int run (std::ostream& out)
@@ -302,6 +316,9 @@ int runRender (const RenderOptions& options, std::ostream& out, std::ostream& er
     {
         if (options.demoOutput != juce::File())
             return writeDemo (options, out, err);
+
+        if (options.analyse)
+            return FileRender (options, err).analyse (out);
 
         return FileRender (options, err).run (out);
     }
