@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SplineKnot.h"
+#include "editor/KnotSelection.h"
 #include "parameters/BoolAttachment.h"
 #include "parameters/FloatAttachment.h"
 #include "parameters/LinkableParameter.h"
@@ -12,8 +12,6 @@
 #include <atomic>
 #include <memory>
 #include <vector>
-
-class SplineKnotEditor;
 
 //==============================================================================
 /** The curve view's mirror of one knot's parameters: four values per channel and the two
@@ -52,10 +50,15 @@ struct SplineAttachments
     from the parameters' current values, without the audio path's smoothing, so the picture is
     the curve the processor is heading for. Knots show while the mouse is over this view or over
     `knotPanelArea` (the knot panel below, which sends this view no mouse events: a 20 Hz timer
-    repaints).
+    repaints). The knots and the curve are drawn from one reading of the knot parameters, the
+    knot set the audio path loads (SplineParameters::readKnotSet).
+
+    The selected knot is the editor's KnotSelection: picking a knot here selects it, and the
+    halo follows the selection however it changes.
 */
 class SplineEditor : public juce::Component,
-                     private juce::Timer
+                     private juce::Timer,
+                     private KnotSelection::Listener
 {
 public:
     /** What the current mouse drag edits. */
@@ -71,22 +74,22 @@ public:
     /** @param splineParameters  the knot parameters; must outlive this
         @param state             the value tree state holding them; must outlive this
         @param symmetry          the "Symmetry" pair, or null to draw both curves unsymmetric
+        @param selection         the editor's selected knot; must outlive this
     */
     SplineEditor (SplineParameters& splineParameters,
                   juce::AudioProcessorValueTreeState& state,
-                  LinkableParameter<WrappedBoolParameter>* symmetry);
+                  LinkableParameter<WrappedBoolParameter>* symmetry,
+                  KnotSelection& selection);
 
     ~SplineEditor() override;
 
-    /** Connects the knot panel both ways and shows knot 8 (index 7) in it. */
-    void setKnotEditor (SplineKnotEditor& knotEditor);
-
-    /** Marks the sampled curves for re-evaluation and repaints (the attachments' callback). */
+    /** Reads the knot set again, marks the sampled curves for re-evaluation and repaints (the
+        attachments' callback).
+    */
     void markForUpdate();
 
-    /** Shows `index` as the selected knot (its halo) without telling the knot panel. */
-    void setSelectedKnot (int index);
-    int getSelectedKnot() const noexcept { return selectedKnot; }
+    /** The selected knot (the editor's selection). */
+    int getSelectedKnot() const noexcept { return selection.getSelectedKnot(); }
 
     /** The area, in this component's coordinates, over which the mouse also shows the knots. */
     void setKnotPanelArea (juce::Rectangle<int> area) noexcept { knotPanelArea = area; }
@@ -105,7 +108,7 @@ public:
     float pixelToX (float pixel) const;
     float pixelToY (float pixel) const;
 
-    /** The pixel position of a knot on a channel, from the mirrored parameter values. */
+    /** The pixel position of a knot on a channel, from the knot set last read. */
     juce::Point<float> getKnotPosition (int knotIndex, int channel) const;
 
     DragMode getDragMode() const noexcept { return dragMode; }
@@ -136,9 +139,6 @@ public:
     juce::Font font;
     float wheelZoomSensitivity = 0.25f;
 
-    /** Appended to the readout values; the knot panel uses them as knob suffixes. */
-    juce::String xUnit, yUnit;
-
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -159,27 +159,23 @@ private:
     /** The knot nearest to the mouse on the channel the event picks; sets editChannel. */
     NearestKnot findNearestKnot (const juce::MouseEvent&);
 
-    void selectKnotEverywhere (int index);
     void updateSampling();
-    int loadCurveKnots();
-    void evaluateCurves (int numKnots);
+    void evaluateCurves();
     void paintGrid (juce::Graphics&);
     void paintKnots (juce::Graphics&);
     void paintCurves (juce::Graphics&);
     void timerCallback() override;
+    void selectedKnotChanged (int index) override;
 
-    KnotAttachments::Channel& knotValues (int knotIndex, int channel);
-    const KnotAttachments::Channel& knotValues (int knotIndex, int channel) const;
-    bool isKnotEnabled (int knotIndex) const;
-    bool isKnotLinked (int knotIndex) const;
+    KnotAttachments::Channel& attachmentsOf (int knotIndex, int channel);
+    const KnotValues& knotValues (int knotIndex, int channel) const;
 
     juce::Rectangle<int> knotPanelArea;
     SplineParameters& splineParameters;
-    SplineKnotEditor* knotEditor = nullptr;
+    KnotSelection& selection;
     SplineAttachments attachments;
     juce::NormalisableRange<float> rangeX, rangeY, rangeTangent;
     std::atomic<bool> needsUpdate { true };
-    int selectedKnot = 0;
     DragMode dragMode = DragMode::pan;
     int editChannel = 0;
     float valueAtDown = 0.0f;
@@ -187,10 +183,12 @@ private:
     juce::Point<float> pan { 0.0f, 0.0f };
     juce::Point<float> panAtDown { 0.0f, 0.0f };
 
+    // The knot set drawn and evaluated: refreshed at every delivered parameter change, so the
+    // mouse picks the knots where they are drawn.
     struct CurveKnots
     {
         std::array<bool, 2> symmetric { false, false };
-        std::vector<SplineKnot> knots;
+        KnotSet set;
     };
 
     CurveKnots curveKnots;

@@ -39,8 +39,9 @@ juce::GridItem centred (juce::GridItem item)
 //==============================================================================
 WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processorToUse)
     : processor (processorToUse),
-      splineEditor (*processor.parameters.spline, *processor.parameters.valueTreeState, &processor.parameters.symmetry),
-      knotEditor (*processor.parameters.spline, *processor.parameters.valueTreeState, idOf (processor.parameters.midSide)),
+      knotSelection (SplineParameters::numKnots, 7),
+      splineEditor (*processor.parameters.spline, *processor.parameters.valueTreeState, &processor.parameters.symmetry, knotSelection),
+      knotEditor (*processor.parameters.spline, *processor.parameters.valueTreeState, idOf (processor.parameters.midSide), knotSelection),
       gainMeter ({ &processor.gainMeterDb[0], &processor.gainMeterDb[1] }, 36.0f,
                  [] (float magnitude) { return std::sqrt (magnitude); },
                  juce::Colour (0xff008000), juce::Colour (0xffff0000)),
@@ -65,8 +66,6 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
                                                                   &gainMeter, &urlField, &channelLabels,
                                                                   &inputGainControl, &outputGainControl })
         addAndMakeVisible (child);
-
-    splineEditor.setKnotEditor (knotEditor);
 
     oversamplingLabel.setJustificationType (juce::Justification::centred);
     smoothingLabel.setJustificationType (juce::Justification::centred);

@@ -3,6 +3,7 @@
 #include "editor/Attached.h"
 #include "editor/ChannelLabels.h"
 #include "editor/GainVuMeter.h"
+#include "editor/KnotSelection.h"
 #include "editor/LinkableControl.h"
 #include "editor/SplineEditor.h"
 #include "editor/SplineKnotEditor.h"
@@ -40,6 +41,10 @@ public:
         void resized() override;
 
         WavelithAudioProcessor& processor;
+
+        /** The knot that the curve view and the knot panel show; knot 8 when the editor opens. */
+        KnotSelection knotSelection;
+
         SplineEditor splineEditor;
         SplineKnotEditor knotEditor;
         GainVuMeter gainMeter;
