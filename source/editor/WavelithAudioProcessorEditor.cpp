@@ -10,8 +10,6 @@ namespace
 {
 const juce::Identifier editorWidthProperty { "editorWidth" };
 
-const juce::StringArray oversamplingItems { "1x", "2x", "4x", "8x", "16x", "32x" };
-
 juce::String idOf (const juce::RangedAudioParameter* parameter)
 {
     return parameter != nullptr ? parameter->paramID : juce::String();
@@ -48,7 +46,8 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
       midSideButton (*this, *processor.parameters.valueTreeState, idOf (processor.parameters.midSide)),
       smoothingSlider (*this, *processor.parameters.valueTreeState, idOf (processor.parameters.smoothingTime)),
       smoothingLabel ({}, "Smoothing Time"),
-      oversamplingBox (*this, *processor.parameters.valueTreeState, idOf (processor.parameters.oversampling.order), oversamplingItems),
+      oversamplingBox (*this, *processor.parameters.valueTreeState, idOf (processor.parameters.oversampling.order),
+                       processor.parameters.oversampling.order->choices),
       linearPhaseButton (*this, *processor.parameters.valueTreeState, idOf (processor.parameters.oversampling.linearPhase)),
       oversamplingLabel ({}, "Oversampling"),
       inputGainControl (makeLinkedSliders (*processor.parameters.valueTreeState, "Input Gain", processor.parameters.inputGain)),
