@@ -2,6 +2,7 @@
 
 #include "JuceCompat.h"
 #include "dsp/SplineShaper.h"
+#include "parameters/ParameterEdits.h"
 
 #include <cmath>
 
@@ -43,7 +44,7 @@ Handles getHandles (juce::Point<float> knot, float tangent, float handleLength)
 
 //==============================================================================
 SplineEditor::SplineEditor (SplineParameters& splineParametersToUse,
-                            juce::AudioProcessorValueTreeState& state,
+                            ParameterHub& hub,
                             LinkableParameter<WrappedBoolParameter>* symmetryToUse,
                             KnotSelection& selectionToUse)
     : font (wavelith::compat::makeFont (12.0f)),
@@ -55,49 +56,35 @@ SplineEditor::SplineEditor (SplineParameters& splineParametersToUse,
       symmetry (symmetryToUse)
 {
     splineParameters.readKnotSet (curveKnots.set);
-    const auto update = [this] { markForUpdate(); };
 
-    attachments.knots.resize (splineParameters.knotParameters.size());
+    juce::StringArray shown;
 
-    for (size_t k = 0; k < splineParameters.knotParameters.size(); ++k)
+    for (const auto& knot : splineParameters.knotParameters)
     {
-        const auto& knot = splineParameters.knotParameters[k];
-        auto& mirror = attachments.knots[k];
+        for (const auto& values : knot.channels)
+            for (const auto* parameter : { values.x, values.y, values.tangent, values.smoothness })
+                shown.add (parameter->paramID);
 
-        for (size_t c = 0; c < 2; ++c)
-        {
-            const auto& values = knot.channels[c];
-            auto& channel = mirror.channels[c];
-            channel.x = std::make_unique<FloatAttachment> (state, values.x->paramID, update, rangeX);
-            channel.y = std::make_unique<FloatAttachment> (state, values.y->paramID, update, rangeY);
-            channel.tangent = std::make_unique<FloatAttachment> (state, values.tangent->paramID, update, rangeTangent);
-            channel.smoothness = std::make_unique<FloatAttachment> (state, values.smoothness->paramID, update, smoothnessRange());
-        }
-
-        mirror.enabled = std::make_unique<BoolAttachment> (state, knot.enabled.getParameter()->paramID, update);
-        mirror.linked = std::make_unique<BoolAttachment> (state, knot.linked.getParameter()->paramID, update);
+        for (const auto* knotSwitch : { &knot.enabled, &knot.linked })
+            shown.add (knotSwitch->getParameter()->paramID);
     }
 
     if (symmetry != nullptr)
-    {
-        const WrappedBoolParameter* switches[] = { &symmetry->isLinked, &symmetry->channels[0], &symmetry->channels[1] };
+        for (const auto* symmetrySwitch : { &symmetry->isLinked, &symmetry->channels[0], &symmetry->channels[1] })
+            if (auto* parameter = symmetrySwitch->getParameter())
+                shown.add (parameter->paramID);
 
-        for (size_t i = 0; i < 3; ++i)
-            if (auto* parameter = switches[i]->getParameter())
-                attachments.symmetrySwitches[i] = std::make_unique<BoolAttachment> (state, parameter->paramID, update);
-    }
-
+    parameterChanges = hub.subscribe (shown, [this] { markForUpdate(); });
+    repaints = hub.repaintPeriodically (*this);
     selection.addListener (this);
 
     setSize (400, 400);
     knotPanelArea = getLocalBounds();
-    startTimer (50);
 }
 
 SplineEditor::~SplineEditor()
 {
     selection.removeListener (this);
-    stopTimer();
 }
 
 void SplineEditor::markForUpdate()
@@ -112,15 +99,10 @@ void SplineEditor::selectedKnotChanged (int)
     repaint();
 }
 
-void SplineEditor::timerCallback()
-{
-    repaint();
-}
-
 //==============================================================================
-KnotAttachments::Channel& SplineEditor::attachmentsOf (int knotIndex, int channel)
+const KnotChannelParameters& SplineEditor::parametersOf (int knotIndex, int channel) const
 {
-    return attachments.knots[(size_t) knotIndex].channels[(size_t) channel];
+    return splineParameters.knotParameters[(size_t) knotIndex].channels[(size_t) channel];
 }
 
 const KnotValues& SplineEditor::knotValues (int knotIndex, int channel) const
@@ -238,7 +220,7 @@ void SplineEditor::mouseDown (const juce::MouseEvent& e)
     }
 
     const auto reach = handleLength / 2.0f;
-    auto& values = attachmentsOf (nearest.index, editChannel);
+    const auto& values = parametersOf (nearest.index, editChannel);
     const auto knot = getKnotPosition (nearest.index, editChannel);
     const auto tangent = knotValues (nearest.index, editChannel).tangent;
     const auto handles = getHandles (knot, tangent, handleLength);
@@ -246,20 +228,20 @@ void SplineEditor::mouseDown (const juce::MouseEvent& e)
     if (nearest.distance <= reach)
     {
         dragMode = DragMode::moveKnot;
-        values.x->beginGesture();
-        values.y->beginGesture();
+        values.x->beginChangeGesture();
+        values.y->beginChangeGesture();
     }
     else if (e.position.getDistanceFrom (handles.right) <= reach || e.position.getDistanceFrom (handles.left) <= reach)
     {
         dragMode = e.position.getDistanceFrom (handles.right) <= reach ? DragMode::tangentRight : DragMode::tangentLeft;
         valueAtDown = tangent;
-        values.tangent->beginGesture();
+        values.tangent->beginChangeGesture();
     }
     else if (e.position.getDistanceFrom (handles.smoothness) <= reach)
     {
         dragMode = DragMode::smoothnessHandle;
         valueAtDown = knotValues (nearest.index, editChannel).smoothness;
-        values.smoothness->beginGesture();
+        values.smoothness->beginChangeGesture();
     }
     else
     {
@@ -284,26 +266,27 @@ void SplineEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    auto& values = attachmentsOf (getSelectedKnot(), editChannel);
+    using wavelith::sendPlainValue;
+    const auto& values = parametersOf (getSelectedKnot(), editChannel);
 
     switch (dragMode)
     {
         case DragMode::moveKnot:
             // The knot jumps to the mouse; only the parameter ranges limit it.
-            values.x->setParameterValue (pixelToX (e.position.x));
-            values.y->setParameterValue (pixelToY (e.position.y));
+            sendPlainValue (*values.x, rangeX, pixelToX (e.position.x));
+            sendPlainValue (*values.y, rangeY, pixelToY (e.position.y));
             break;
 
         case DragMode::tangentLeft:
-            values.tangent->setParameterValue (valueAtDown + dy * tangentPerPixel);
+            sendPlainValue (*values.tangent, rangeTangent, valueAtDown + dy * tangentPerPixel);
             break;
 
         case DragMode::tangentRight:
-            values.tangent->setParameterValue (valueAtDown - dy * tangentPerPixel);
+            sendPlainValue (*values.tangent, rangeTangent, valueAtDown - dy * tangentPerPixel);
             break;
 
         case DragMode::smoothnessHandle:
-            values.smoothness->setParameterValue (valueAtDown + dx * smoothnessPerPixel);
+            sendPlainValue (*values.smoothness, smoothnessRange(), valueAtDown + dx * smoothnessPerPixel);
             break;
 
         case DragMode::pan:
@@ -316,22 +299,22 @@ void SplineEditor::mouseUp (const juce::MouseEvent&)
     if (dragMode == DragMode::pan)
         return;
 
-    auto& values = attachmentsOf (getSelectedKnot(), editChannel);
+    const auto& values = parametersOf (getSelectedKnot(), editChannel);
 
     switch (dragMode)
     {
         case DragMode::moveKnot:
-            values.x->endGesture();
-            values.y->endGesture();
+            values.x->endChangeGesture();
+            values.y->endChangeGesture();
             break;
 
         case DragMode::tangentLeft:
         case DragMode::tangentRight:
-            values.tangent->endGesture();
+            values.tangent->endChangeGesture();
             break;
 
         case DragMode::smoothnessHandle:
-            values.smoothness->endGesture();
+            values.smoothness->endChangeGesture();
             break;
 
         case DragMode::pan:
@@ -346,8 +329,14 @@ void SplineEditor::mouseDoubleClick (const juce::MouseEvent& e)
     if (nearest.index < 0 || nearest.distance > handleLength)
         return;
 
-    auto& knot = attachments.knots[(size_t) nearest.index];
-    (editChannel == 0 ? knot.enabled : knot.linked)->toggle();
+    // Channel 0 switches the knot on or off, channel 1 links or unlinks it.
+    const auto& knot = splineParameters.knotParameters[(size_t) nearest.index];
+    const auto& shown = curveKnots.set.knots[(size_t) nearest.index];
+    const auto& knotSwitch = editChannel == 0 ? knot.enabled : knot.linked;
+
+    if (auto* parameter = knotSwitch.getParameter())
+        wavelith::sendSwitch (*parameter, ! (editChannel == 0 ? shown.enabled : shown.linked));
+
     selection.select (nearest.index);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "editor/KnotSelection.h"
-#include "parameters/BoolAttachment.h"
-#include "parameters/FloatAttachment.h"
+#include "editor/ParameterHub.h"
 #include "parameters/LinkableParameter.h"
 #include "parameters/SplineParameters.h"
 
@@ -12,31 +11,6 @@
 #include <atomic>
 #include <memory>
 #include <vector>
-
-//==============================================================================
-/** The curve view's mirror of one knot's parameters: four values per channel and the two
-    switches, each delivering its changes on the message thread.
-*/
-struct KnotAttachments
-{
-    struct Channel
-    {
-        std::unique_ptr<FloatAttachment> x, y, tangent, smoothness;
-    };
-
-    std::array<Channel, 2> channels;
-    std::unique_ptr<BoolAttachment> enabled;
-    std::unique_ptr<BoolAttachment> linked;
-};
-
-/** The curve view's mirror of every knot parameter and of the three symmetry switches (link,
-    channel 0, channel 1).
-*/
-struct SplineAttachments
-{
-    std::vector<KnotAttachments> knots;
-    std::array<std::unique_ptr<BoolAttachment>, 3> symmetrySwitches;
-};
 
 //==============================================================================
 /**
@@ -49,15 +23,15 @@ struct SplineAttachments
     mouse, dragging empty space pans. The curve is evaluated by the audio path's own shaper
     from the parameters' current values, without the audio path's smoothing, so the picture is
     the curve the processor is heading for. Knots show while the mouse is over this view or over
-    `knotPanelArea` (the knot panel below, which sends this view no mouse events: a 20 Hz timer
-    repaints). The knots and the curve are drawn from one reading of the knot parameters, the
-    knot set the audio path loads (SplineParameters::readKnotSet).
+    `knotPanelArea` (the knot panel below, which sends this view no mouse events: the editor's
+    timer repaints it at 20 Hz). The knots and the curve are drawn from one reading of the knot
+    parameters, the knot set the audio path loads (SplineParameters::readKnotSet), read again
+    whenever the editor's ParameterHub reports a change of a knot or symmetry parameter.
 
     The selected knot is the editor's KnotSelection: picking a knot here selects it, and the
     halo follows the selection however it changes.
 */
 class SplineEditor : public juce::Component,
-                     private juce::Timer,
                      private KnotSelection::Listener
 {
 public:
@@ -72,19 +46,20 @@ public:
     };
 
     /** @param splineParameters  the knot parameters; must outlive this
-        @param state             the value tree state holding them; must outlive this
+        @param hub               the editor's hub of the value tree state holding them; must
+                                 outlive this
         @param symmetry          the "Symmetry" pair, or null to draw both curves unsymmetric
         @param selection         the editor's selected knot; must outlive this
     */
     SplineEditor (SplineParameters& splineParameters,
-                  juce::AudioProcessorValueTreeState& state,
+                  ParameterHub& hub,
                   LinkableParameter<WrappedBoolParameter>* symmetry,
                   KnotSelection& selection);
 
     ~SplineEditor() override;
 
-    /** Reads the knot set again, marks the sampled curves for re-evaluation and repaints (the
-        attachments' callback).
+    /** Reads the knot set again, marks the sampled curves for re-evaluation and repaints (what
+        a change of a knot or symmetry parameter does).
     */
     void markForUpdate();
 
@@ -164,16 +139,14 @@ private:
     void paintGrid (juce::Graphics&);
     void paintKnots (juce::Graphics&);
     void paintCurves (juce::Graphics&);
-    void timerCallback() override;
     void selectedKnotChanged (int index) override;
 
-    KnotAttachments::Channel& attachmentsOf (int knotIndex, int channel);
+    const KnotChannelParameters& parametersOf (int knotIndex, int channel) const;
     const KnotValues& knotValues (int knotIndex, int channel) const;
 
     juce::Rectangle<int> knotPanelArea;
     SplineParameters& splineParameters;
     KnotSelection& selection;
-    SplineAttachments attachments;
     juce::NormalisableRange<float> rangeX, rangeY, rangeTangent;
     std::atomic<bool> needsUpdate { true };
     DragMode dragMode = DragMode::pan;
@@ -195,6 +168,8 @@ private:
     LinkableParameter<WrappedBoolParameter>* symmetry = nullptr;
     std::vector<double> sampleXs;
     std::array<std::vector<double>, 2> sampleYs;
+
+    ParameterHub::Subscription parameterChanges, repaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplineEditor)
 };

@@ -1,16 +1,17 @@
 #include "editor/SplineKnotEditor.h"
 
 SplineKnotEditor::SplineKnotEditor (SplineParameters& splineParametersToUse,
-                                    juce::AudioProcessorValueTreeState& state,
+                                    ParameterHub& hubToUse,
                                     const juce::String& midSideID,
                                     KnotSelection& selectionToUse)
     : selection (selectionToUse),
       splineParameters (splineParametersToUse),
-      valueTreeState (state),
+      hub (hubToUse),
+      valueTreeState (hubToUse.getState()),
       selectedKnotLabel ({}, "Selected Knot"),
-      activeButton (*this, state, {}),
-      linkedButton (*this, state, {}),
-      channelLabels (state, midSideID, false)
+      activeButton (*this, valueTreeState, {}),
+      linkedButton (*this, valueTreeState, {}),
+      channelLabels (valueTreeState, midSideID, false, &hub)
 {
     activeButton.getControl().setButtonText ("Knot is Active");
     linkedButton.getControl().setButtonText ("Knot is Linked");
@@ -28,13 +29,12 @@ SplineKnotEditor::SplineKnotEditor (SplineParameters& splineParametersToUse,
     setSize (360, 120);
     showKnot (selection.getSelectedKnot());
     selection.addListener (this);
-    startTimer (50);
+    repaints = hub.repaintPeriodically (*this);
 }
 
 SplineKnotEditor::~SplineKnotEditor()
 {
     selection.removeListener (this);
-    stopTimer();
 }
 
 void SplineKnotEditor::selectedKnotChanged (int index)
@@ -71,7 +71,7 @@ void SplineKnotEditor::showKnot (int index)
         auto control = std::make_unique<LinkableControl<AttachedSlider>> (valueTreeState, name, linkID,
                                                                          (knot.channels[0].*member)->paramID,
                                                                          (knot.channels[1].*member)->paramID,
-                                                                         false);
+                                                                         false, &hub);
         slot = std::move (control);
         addAndMakeVisible (*slot);
     }
@@ -105,11 +105,6 @@ void SplineKnotEditor::setPanelStyle (const PanelStyle& newStyle)
         if (control != nullptr)
             control->setPanelStyle (style);
 
-    repaint();
-}
-
-void SplineKnotEditor::timerCallback()
-{
     repaint();
 }
 

@@ -5,6 +5,7 @@
 #include "editor/KnotSelection.h"
 #include "editor/LinkableControl.h"
 #include "editor/PanelStyle.h"
+#include "editor/ParameterHub.h"
 #include "parameters/SplineParameters.h"
 
 #include <array>
@@ -22,19 +23,19 @@
     selected.
 */
 class SplineKnotEditor : public juce::Component,
-                         private juce::Timer,
                          private KnotSelection::Listener
 {
 public:
     /** Shows the selection's knot.
 
         @param splineParameters  the knot parameters; must outlive this
-        @param state             the value tree state holding them; must outlive this
+        @param hub               the editor's hub of the value tree state holding them; must
+                                 outlive this
         @param midSideID         the mid/side switch the channel labels follow
         @param selection         the editor's selected knot; must outlive this
     */
     SplineKnotEditor (SplineParameters& splineParameters,
-                      juce::AudioProcessorValueTreeState& state,
+                      ParameterHub& hub,
                       const juce::String& midSideID,
                       KnotSelection& selection);
 
@@ -61,7 +62,6 @@ public:
     void resized() override;
 
 private:
-    void timerCallback() override;
     void selectedKnotChanged (int index) override;
 
     /** Re-binds the switches and rebuilds the knob panels for knot `index` (0..14). */
@@ -72,6 +72,7 @@ private:
     KnotSelection& selection;
     int selectedKnot = -1;
     SplineParameters& splineParameters;
+    ParameterHub& hub;
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::Label selectedKnotLabel;
     juce::ComboBox knotSelector;
@@ -80,6 +81,7 @@ private:
     ChannelLabels channelLabels;
     std::array<std::unique_ptr<LinkableControl<AttachedSlider>>, 4> knotControls;
     PanelStyle style;
+    ParameterHub::Subscription repaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplineKnotEditor)
 };

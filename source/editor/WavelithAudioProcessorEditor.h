@@ -5,6 +5,7 @@
 #include "editor/GainVuMeter.h"
 #include "editor/KnotSelection.h"
 #include "editor/LinkableControl.h"
+#include "editor/ParameterHub.h"
 #include "editor/SplineEditor.h"
 #include "editor/SplineKnotEditor.h"
 
@@ -41,6 +42,9 @@ public:
         void resized() override;
 
         WavelithAudioProcessor& processor;
+
+        /** How the views below learn of parameter changes, and their repaint timer. */
+        ParameterHub parameterHub;
 
         /** The knot that the curve view and the knot panel show; knot 8 when the editor opens. */
         KnotSelection knotSelection;

@@ -35,9 +35,10 @@ protected:
     juce::Slider& knob (int control, int channel) { return panel.getKnotControl (control)->getControl (channel).getControl(); }
 
     WavelithAudioProcessor processor;
+    ParameterHub hub { state() };
     KnotSelection selection { SplineParameters::numKnots, 7 };
-    SplineEditor view { *processor.parameters.spline, state(), &processor.parameters.symmetry, selection };
-    SplineKnotEditor panel { *processor.parameters.spline, state(), "Mid-Side", selection };
+    SplineEditor view { *processor.parameters.spline, hub, &processor.parameters.symmetry, selection };
+    SplineKnotEditor panel { *processor.parameters.spline, hub, "Mid-Side", selection };
 };
 
 TEST_F (SplineKnotEditorTest, LayoutAtTheEditorsSize)
