@@ -20,6 +20,9 @@ class WavelithAudioProcessor;
     or the corner grip resizes it); the content is scaled uniformly, so no control moves
     relative to another. The width is stored in the parameter tree as "editorWidth", and the
     next editor opens at it.
+
+    This folder starts here: Content lists every view in layout order; the views learn of
+    parameter changes through its ParameterHub and share its KnotSelection.
 */
 class WavelithAudioProcessorEditor : public juce::AudioProcessorEditor
 {
