@@ -54,10 +54,16 @@ struct KnotParameters
     WrappedBoolParameter enabled;
     WrappedBoolParameter linked;
 
+    /** The channel whose values a channel uses: channel 0 on both while the knot is linked. */
+    static constexpr size_t sourceChannel (bool isLinked, int channel) noexcept
+    {
+        return isLinked ? 0 : (size_t) channel;
+    }
+
     /** Channel 0's values while the knot is linked, otherwise the given channel's. */
     const KnotChannelParameters& getChannel (int channel) const noexcept
     {
-        return linked.getValue() ? channels[0] : channels[(size_t) channel];
+        return channels[sourceChannel (linked.getValue(), channel)];
     }
 
     /** Reads the enable switch, the link switch, then both channels' values, each once.

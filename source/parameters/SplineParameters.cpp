@@ -84,8 +84,8 @@ void SplineParameters::readKnotSet (KnotSet& set) const noexcept
         if (! knot.enabled || slot == KnotSet::maxKnots)
             continue;
 
-        const auto& lane0 = knot.channels[0];
-        const auto& lane1 = knot.channels[knot.linked ? 0 : 1];
+        const auto& lane0 = knot.channels[KnotParameters::sourceChannel (knot.linked, 0)];
+        const auto& lane1 = knot.channels[KnotParameters::sourceChannel (knot.linked, 1)];
         const auto both = [] (float a, float b) noexcept { return Double2 ((double) a, (double) b); };
 
         set.slots[(size_t) slot++] = { both (lane0.x, lane1.x), both (lane0.y, lane1.y),
