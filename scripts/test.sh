@@ -2,7 +2,7 @@
 # Installs what the build needs, builds everything with the tests and runs the whole suite:
 #   1. release  the Release build (plug-in, tools, tests, benchmarks) and every test
 #   2. asan     every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer
-#   3. tsan     the threaded tests, built with ThreadSanitizer
+#   3. tsan     the threaded tests (ctest label "threaded"), built with ThreadSanitizer
 #   4. fuzz     each libFuzzer target for a bounded number of inputs (Clang)
 # The editor and host tests run on a virtual display. WAVELITH_TEST_STAGES picks stages
 # (default: all four); any failure or sanitizer report fails the command.
@@ -14,9 +14,6 @@ display="$root/scripts/with-display.sh"
 
 # Builds of our code and the tests only, with the plug-in formats the host tests load.
 test_targets=(polyrate_tests wavelith_tests host_tests)
-
-# The tests that exercise several threads at once (ThreadSanitizer's share).
-threaded_tests='Thread|SeveralInstances|Automation'
 
 "$root/scripts/install-deps.sh"
 
@@ -44,7 +41,7 @@ for stage in $stages; do
                 -DWAVELITH_SANITIZE=thread -DWAVELITH_BUILD_BENCHMARKS=OFF
             cmake --build "$build" -j "$jobs" --target wavelith_tests host_tests
             (source "$root/scripts/sanitizer-options.sh"
-             WAVELITH_STRESS_SECONDS=1 "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$threaded_tests")
+             WAVELITH_STRESS_SECONDS=1 "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs" -L threaded)
             ;;
         fuzz)
             build="$root/build/test-fuzz"

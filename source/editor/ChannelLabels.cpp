@@ -1,18 +1,17 @@
 #include "editor/ChannelLabels.h"
 
-ChannelLabels::ChannelLabels (juce::AudioProcessorValueTreeState& state, const juce::String& midSideID, bool withLinkLabel)
+ChannelLabels::ChannelLabels (juce::AudioProcessorValueTreeState& state, const juce::String& midSideID, bool withLinkLabel,
+                              ParameterHub* hub)
     : labels { { juce::Label ({}, "Left"), juce::Label ({}, "Right") } },
       linkLabel (withLinkLabel ? std::make_unique<juce::Label> (juce::String(), "Link") : nullptr),
       parameterID (midSideID),
       valueTreeState (state)
 {
-    // The first delivery runs before the follower is stored; it is applied right after.
-    midSideFollower = std::make_unique<BoolAttachment> (valueTreeState, parameterID, [this]
-                                                        {
-                                                            if (midSideFollower != nullptr)
-                                                                showMidSide (midSideFollower->value);
-                                                        });
-    showMidSide (midSideFollower->value);
+    if (hub == nullptr)
+        hub = (ownHub = std::make_unique<ParameterHub> (state)).get();
+
+    midSideChanges = hub->subscribe ({ parameterID }, [this] { followMidSide(); });
+    followMidSide();
 
     for (auto* label : { &labels[0], &labels[1], linkLabel.get() })
     {
@@ -26,11 +25,14 @@ ChannelLabels::ChannelLabels (juce::AudioProcessorValueTreeState& state, const j
 
 ChannelLabels::~ChannelLabels()
 {
-    midSideFollower.reset();
+    midSideChanges = {};
 }
 
-void ChannelLabels::showMidSide (bool isMidSide)
+void ChannelLabels::followMidSide()
 {
+    const auto* midSide = valueTreeState.getParameter (parameterID);
+    const auto isMidSide = midSide != nullptr && midSide->getValue() >= 0.5f;
+
     labels[0].setText (isMidSide ? "Mid" : "Left", juce::dontSendNotification);
     labels[1].setText (isMidSide ? "Side" : "Right", juce::dontSendNotification);
 }

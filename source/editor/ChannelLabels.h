@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/PanelStyle.h"
-#include "parameters/BoolAttachment.h"
+#include "editor/ParameterHub.h"
 
 #include <array>
 #include <memory>
@@ -13,7 +13,8 @@
     link row.
 
     The first row stays empty, level with the panels' name rows. The texts follow the switch
-    however it changes; a change made on another thread is applied on the message thread.
+    however it changes, told by the editor's ParameterHub; a change made on another thread is
+    applied on the message thread.
 */
 class ChannelLabels : public juce::Component
 {
@@ -21,8 +22,11 @@ public:
     /** @param state          the value tree state holding the switch; must outlive this
         @param midSideID      the mid/side switch to follow
         @param withLinkLabel  whether a fourth row names the link row
+        @param hub            the editor's hub, which tells the column of mid/side changes;
+                              must outlive this. Without one it listens through a hub of its own.
     */
-    ChannelLabels (juce::AudioProcessorValueTreeState& state, const juce::String& midSideID, bool withLinkLabel);
+    ChannelLabels (juce::AudioProcessorValueTreeState& state, const juce::String& midSideID, bool withLinkLabel,
+                   ParameterHub* hub = nullptr);
     ~ChannelLabels() override;
 
     /** The label of channel 0 or 1. */
@@ -40,7 +44,7 @@ public:
     void resized() override;
 
 private:
-    void showMidSide (bool isMidSide);
+    void followMidSide();
 
     std::array<juce::Label, 2> labels;
     std::unique_ptr<juce::Label> linkLabel;
@@ -48,8 +52,8 @@ private:
     juce::AudioProcessorValueTreeState& valueTreeState;
     PanelStyle style;
 
-    // Follows the mid/side switch on the message thread, whichever thread changes it.
-    std::unique_ptr<BoolAttachment> midSideFollower;
+    std::unique_ptr<ParameterHub> ownHub; // only without the editor's hub
+    ParameterHub::Subscription midSideChanges;
 
     JUCE_DECLARE_NON_COPYABLE (ChannelLabels)
 };

@@ -14,7 +14,8 @@ LinkableControl<T>::LinkableControl (juce::AudioProcessorValueTreeState& state,
                                      const juce::String& linkIDToUse,
                                      const juce::String& channel0ID,
                                      const juce::String& channel1ID,
-                                     bool withLinkToggle)
+                                     bool withLinkToggle,
+                                     ParameterHub* hub)
     : linkToggle (withLinkToggle || ! isSliderPair<T> ? std::make_unique<AttachedToggleButton> (*this, state, linkIDToUse)
                                                       : nullptr),
       controls { { { *this, state, channel0ID }, { *this, state, channel0ID } } },
@@ -23,13 +24,11 @@ LinkableControl<T>::LinkableControl (juce::AudioProcessorValueTreeState& state,
       linkID (linkIDToUse),
       valueTreeState (state)
 {
-    // The first delivery runs before the follower is stored; it is applied right after.
-    linkFollower = std::make_unique<BoolAttachment> (valueTreeState, linkID, [this]
-                                                     {
-                                                         if (linkFollower != nullptr)
-                                                             followLink (linkFollower->value);
-                                                     });
-    followLink (linkFollower->value); // an unknown link switch counts as off
+    if (hub == nullptr)
+        hub = (ownHub = std::make_unique<ParameterHub> (state)).get();
+
+    linkChanges = hub->subscribe ({ linkID }, [this] { followLink(); });
+    followLink();
 
     addAndMakeVisible (label);
     label.setJustificationType (juce::Justification::centred);
@@ -40,12 +39,15 @@ LinkableControl<T>::LinkableControl (juce::AudioProcessorValueTreeState& state,
 template <typename T>
 LinkableControl<T>::~LinkableControl()
 {
-    linkFollower.reset(); // no link change may reach a half-destroyed panel
+    linkChanges = {}; // no link change may reach a half-destroyed panel
 }
 
 template <typename T>
-void LinkableControl<T>::followLink (bool isLinked)
+void LinkableControl<T>::followLink()
 {
+    // An unknown link switch counts as off.
+    const auto* link = valueTreeState.getParameter (linkID);
+    const auto isLinked = link != nullptr && link->getValue() >= 0.5f;
     controls[1].attach (isLinked ? channelIDs[0] : channelIDs[1]);
 }
 

@@ -2,7 +2,7 @@
 
 #include "editor/Attached.h"
 #include "editor/PanelStyle.h"
-#include "parameters/BoolAttachment.h"
+#include "editor/ParameterHub.h"
 
 #include <array>
 #include <memory>
@@ -15,8 +15,9 @@
     Linking is shown by re-binding, not by hiding: while the link switch is on, the channel-1
     control is bound to the channel-0 parameter, so both controls show and move the same value;
     when the link goes off it is bound to its own parameter again and shows that value at once.
-    The panel follows the switch however it changes (its own toggle, the host, a preset); a
-    change made on another thread is applied on the message thread, the latest value winning.
+    The panel follows the switch however it changes (its own toggle, the host, a preset), told
+    by the editor's ParameterHub; a change made on another thread is applied on the message
+    thread, the latest value winning.
 
     @tparam T   AttachedSlider (a knob per channel) or AttachedToggleButton (a tick box per
                 channel, always with a link toggle)
@@ -34,13 +35,17 @@ public:
         @param channel1ID      the channel-1 parameter
         @param withLinkToggle  whether the panel has a link row with a toggle; toggle pairs
                                always have one. Without it the panel still follows the switch.
+        @param hub             the editor's hub, which tells the panel of link changes; must
+                               outlive this. Without one the panel listens through a hub of its
+                               own.
     */
     LinkableControl (juce::AudioProcessorValueTreeState& state,
                      const juce::String& name,
                      const juce::String& linkID,
                      const juce::String& channel0ID,
                      const juce::String& channel1ID,
-                     bool withLinkToggle = true);
+                     bool withLinkToggle = true,
+                     ParameterHub* hub = nullptr);
 
     ~LinkableControl() override;
 
@@ -61,7 +66,7 @@ public:
     void resized() override;
 
 private:
-    void followLink (bool isLinked);
+    void followLink();
 
     std::unique_ptr<AttachedToggleButton> linkToggle;
     std::array<T, 2> controls;
@@ -71,8 +76,8 @@ private:
     juce::AudioProcessorValueTreeState& valueTreeState;
     PanelStyle style;
 
-    // Follows the link switch on the message thread, whichever thread changes it.
-    std::unique_ptr<BoolAttachment> linkFollower;
+    std::unique_ptr<ParameterHub> ownHub; // only without the editor's hub
+    ParameterHub::Subscription linkChanges;
 
     JUCE_DECLARE_NON_COPYABLE (LinkableControl)
 };

@@ -2,15 +2,12 @@
 
 #include "JuceCompat.h"
 #include "dsp/SplineShaper.h"
-#include "editor/SplineKnotEditor.h"
+#include "parameters/ParameterEdits.h"
 
 #include <cmath>
 
 namespace
 {
-// Room for every parameter knot plus the fixed knots this program could have.
-constexpr size_t curveKnotCapacity = 17;
-
 // Pixels per unit of drag for the tangent (upwards raises the right handle's slope) and the
 // smoothness (rightwards raises it).
 constexpr float tangentPerPixel = 0.030625f;
@@ -47,103 +44,70 @@ Handles getHandles (juce::Point<float> knot, float tangent, float handleLength)
 
 //==============================================================================
 SplineEditor::SplineEditor (SplineParameters& splineParametersToUse,
-                            juce::AudioProcessorValueTreeState& state,
-                            LinkableParameter<WrappedBoolParameter>* symmetryToUse)
+                            ParameterHub& hub,
+                            LinkableParameter<WrappedBoolParameter>* symmetryToUse,
+                            KnotSelection& selectionToUse)
     : font (wavelith::compat::makeFont (12.0f)),
       splineParameters (splineParametersToUse),
+      selection (selectionToUse),
       rangeX (splineParametersToUse.rangeX),
       rangeY (splineParametersToUse.rangeY),
       rangeTangent (splineParametersToUse.rangeTangent),
       symmetry (symmetryToUse)
 {
-    const auto update = [this] { markForUpdate(); };
+    splineParameters.readKnotSet (curveKnots.set);
 
-    attachments.knots.resize (splineParameters.knotParameters.size());
+    juce::StringArray shown;
 
-    for (size_t k = 0; k < splineParameters.knotParameters.size(); ++k)
+    for (const auto& knot : splineParameters.knotParameters)
     {
-        const auto& knot = splineParameters.knotParameters[k];
-        auto& mirror = attachments.knots[k];
+        for (const auto& values : knot.channels)
+            for (const auto* parameter : { values.x, values.y, values.tangent, values.smoothness })
+                shown.add (parameter->paramID);
 
-        for (size_t c = 0; c < 2; ++c)
-        {
-            const auto& values = knot.channels[c];
-            auto& channel = mirror.channels[c];
-            channel.x = std::make_unique<FloatAttachment> (state, values.x->paramID, update, rangeX);
-            channel.y = std::make_unique<FloatAttachment> (state, values.y->paramID, update, rangeY);
-            channel.tangent = std::make_unique<FloatAttachment> (state, values.tangent->paramID, update, rangeTangent);
-            channel.smoothness = std::make_unique<FloatAttachment> (state, values.smoothness->paramID, update, smoothnessRange());
-        }
-
-        mirror.enabled = std::make_unique<BoolAttachment> (state, knot.enabled.getParameter()->paramID, update);
-        mirror.linked = std::make_unique<BoolAttachment> (state, knot.linked.getParameter()->paramID, update);
+        for (const auto* knotSwitch : { &knot.enabled, &knot.linked })
+            shown.add (knotSwitch->getParameter()->paramID);
     }
 
     if (symmetry != nullptr)
-    {
-        const WrappedBoolParameter* switches[] = { &symmetry->isLinked, &symmetry->channels[0], &symmetry->channels[1] };
+        for (const auto* symmetrySwitch : { &symmetry->isLinked, &symmetry->channels[0], &symmetry->channels[1] })
+            if (auto* parameter = symmetrySwitch->getParameter())
+                shown.add (parameter->paramID);
 
-        for (size_t i = 0; i < 3; ++i)
-            if (auto* parameter = switches[i]->getParameter())
-                attachments.symmetrySwitches[i] = std::make_unique<BoolAttachment> (state, parameter->paramID, update);
-    }
-
-    // Allocated once; refilled in place at every paint.
-    curveKnots.knots.resize (curveKnotCapacity);
+    parameterChanges = hub.subscribe (shown, [this] { markForUpdate(); });
+    repaints = hub.repaintPeriodically (*this);
+    selection.addListener (this);
 
     setSize (400, 400);
     knotPanelArea = getLocalBounds();
-    startTimer (50);
 }
 
 SplineEditor::~SplineEditor()
 {
-    stopTimer();
-}
-
-void SplineEditor::setKnotEditor (SplineKnotEditor& editor)
-{
-    knotEditor = &editor;
-    editor.setSplineEditor (this);
-    editor.selectKnot (7, true);
+    selection.removeListener (this);
 }
 
 void SplineEditor::markForUpdate()
 {
+    splineParameters.readKnotSet (curveKnots.set);
     needsUpdate = true;
     repaint();
 }
 
-void SplineEditor::setSelectedKnot (int index)
-{
-    selectedKnot = index;
-    repaint();
-}
-
-void SplineEditor::timerCallback()
+void SplineEditor::selectedKnotChanged (int)
 {
     repaint();
 }
 
 //==============================================================================
-KnotAttachments::Channel& SplineEditor::knotValues (int knotIndex, int channel)
+const KnotChannelParameters& SplineEditor::parametersOf (int knotIndex, int channel) const
 {
-    return attachments.knots[(size_t) knotIndex].channels[(size_t) channel];
+    return splineParameters.knotParameters[(size_t) knotIndex].channels[(size_t) channel];
 }
 
-const KnotAttachments::Channel& SplineEditor::knotValues (int knotIndex, int channel) const
+const KnotValues& SplineEditor::knotValues (int knotIndex, int channel) const
 {
-    return attachments.knots[(size_t) knotIndex].channels[(size_t) channel];
-}
-
-bool SplineEditor::isKnotEnabled (int knotIndex) const
-{
-    return attachments.knots[(size_t) knotIndex].enabled->value;
-}
-
-bool SplineEditor::isKnotLinked (int knotIndex) const
-{
-    return attachments.knots[(size_t) knotIndex].linked->value;
+    return curveKnots.set.knots[(size_t) knotIndex].channels[(size_t) channel];
 }
 
 //==============================================================================
@@ -182,7 +146,7 @@ float SplineEditor::pixelToY (float pixel) const
 juce::Point<float> SplineEditor::getKnotPosition (int knotIndex, int channel) const
 {
     const auto& values = knotValues (knotIndex, channel);
-    return { xToPixel (values.x->value), yToPixel (values.y->value) };
+    return { xToPixel (values.x), yToPixel (values.y) };
 }
 
 //==============================================================================
@@ -230,7 +194,7 @@ SplineEditor::NearestKnot SplineEditor::findNearestKnot (const juce::MouseEvent&
         auto& best = nearest[(size_t) channel];
         best.distance = (float) (getWidth() + getHeight());
 
-        for (int k = 0; k < (int) attachments.knots.size(); ++k)
+        for (int k = 0; k < (int) curveKnots.set.knots.size(); ++k)
         {
             const auto distance = e.position.getDistanceFrom (getKnotPosition (k, channel));
 
@@ -242,16 +206,6 @@ SplineEditor::NearestKnot SplineEditor::findNearestKnot (const juce::MouseEvent&
     const auto pickSecond = e.mods.isAltDown() || e.mods.isRightButtonDown();
     editChannel = pickSecond || nearest[1].distance < nearest[0].distance ? 1 : 0;
     return nearest[(size_t) editChannel];
-}
-
-void SplineEditor::selectKnotEverywhere (int index)
-{
-    selectedKnot = index;
-
-    if (knotEditor != nullptr)
-        knotEditor->selectKnot (index, false);
-
-    repaint();
 }
 
 void SplineEditor::mouseDown (const juce::MouseEvent& e)
@@ -266,28 +220,28 @@ void SplineEditor::mouseDown (const juce::MouseEvent& e)
     }
 
     const auto reach = handleLength / 2.0f;
-    auto& values = knotValues (nearest.index, editChannel);
+    const auto& values = parametersOf (nearest.index, editChannel);
     const auto knot = getKnotPosition (nearest.index, editChannel);
-    const auto tangent = values.tangent->value;
+    const auto tangent = knotValues (nearest.index, editChannel).tangent;
     const auto handles = getHandles (knot, tangent, handleLength);
 
     if (nearest.distance <= reach)
     {
         dragMode = DragMode::moveKnot;
-        values.x->beginGesture();
-        values.y->beginGesture();
+        values.x->beginChangeGesture();
+        values.y->beginChangeGesture();
     }
     else if (e.position.getDistanceFrom (handles.right) <= reach || e.position.getDistanceFrom (handles.left) <= reach)
     {
         dragMode = e.position.getDistanceFrom (handles.right) <= reach ? DragMode::tangentRight : DragMode::tangentLeft;
         valueAtDown = tangent;
-        values.tangent->beginGesture();
+        values.tangent->beginChangeGesture();
     }
     else if (e.position.getDistanceFrom (handles.smoothness) <= reach)
     {
         dragMode = DragMode::smoothnessHandle;
-        valueAtDown = values.smoothness->value;
-        values.smoothness->beginGesture();
+        valueAtDown = knotValues (nearest.index, editChannel).smoothness;
+        values.smoothness->beginChangeGesture();
     }
     else
     {
@@ -296,7 +250,7 @@ void SplineEditor::mouseDown (const juce::MouseEvent& e)
         return; // the selection stays
     }
 
-    selectKnotEverywhere (nearest.index);
+    selection.select (nearest.index);
 }
 
 void SplineEditor::mouseDrag (const juce::MouseEvent& e)
@@ -312,26 +266,27 @@ void SplineEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    auto& values = knotValues (selectedKnot, editChannel);
+    using wavelith::sendPlainValue;
+    const auto& values = parametersOf (getSelectedKnot(), editChannel);
 
     switch (dragMode)
     {
         case DragMode::moveKnot:
             // The knot jumps to the mouse; only the parameter ranges limit it.
-            values.x->setParameterValue (pixelToX (e.position.x));
-            values.y->setParameterValue (pixelToY (e.position.y));
+            sendPlainValue (*values.x, rangeX, pixelToX (e.position.x));
+            sendPlainValue (*values.y, rangeY, pixelToY (e.position.y));
             break;
 
         case DragMode::tangentLeft:
-            values.tangent->setParameterValue (valueAtDown + dy * tangentPerPixel);
+            sendPlainValue (*values.tangent, rangeTangent, valueAtDown + dy * tangentPerPixel);
             break;
 
         case DragMode::tangentRight:
-            values.tangent->setParameterValue (valueAtDown - dy * tangentPerPixel);
+            sendPlainValue (*values.tangent, rangeTangent, valueAtDown - dy * tangentPerPixel);
             break;
 
         case DragMode::smoothnessHandle:
-            values.smoothness->setParameterValue (valueAtDown + dx * smoothnessPerPixel);
+            sendPlainValue (*values.smoothness, smoothnessRange(), valueAtDown + dx * smoothnessPerPixel);
             break;
 
         case DragMode::pan:
@@ -344,22 +299,22 @@ void SplineEditor::mouseUp (const juce::MouseEvent&)
     if (dragMode == DragMode::pan)
         return;
 
-    auto& values = knotValues (selectedKnot, editChannel);
+    const auto& values = parametersOf (getSelectedKnot(), editChannel);
 
     switch (dragMode)
     {
         case DragMode::moveKnot:
-            values.x->endGesture();
-            values.y->endGesture();
+            values.x->endChangeGesture();
+            values.y->endChangeGesture();
             break;
 
         case DragMode::tangentLeft:
         case DragMode::tangentRight:
-            values.tangent->endGesture();
+            values.tangent->endChangeGesture();
             break;
 
         case DragMode::smoothnessHandle:
-            values.smoothness->endGesture();
+            values.smoothness->endChangeGesture();
             break;
 
         case DragMode::pan:
@@ -374,9 +329,15 @@ void SplineEditor::mouseDoubleClick (const juce::MouseEvent& e)
     if (nearest.index < 0 || nearest.distance > handleLength)
         return;
 
-    auto& knot = attachments.knots[(size_t) nearest.index];
-    (editChannel == 0 ? knot.enabled : knot.linked)->toggle();
-    selectKnotEverywhere (nearest.index);
+    // Channel 0 switches the knot on or off, channel 1 links or unlinks it.
+    const auto& knot = splineParameters.knotParameters[(size_t) nearest.index];
+    const auto& shown = curveKnots.set.knots[(size_t) nearest.index];
+    const auto& knotSwitch = editChannel == 0 ? knot.enabled : knot.linked;
+
+    if (auto* parameter = knotSwitch.getParameter())
+        wavelith::sendSwitch (*parameter, ! (editChannel == 0 ? shown.enabled : shown.linked));
+
+    selection.select (nearest.index);
 }
 
 void SplineEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -390,44 +351,7 @@ void SplineEditor::mouseMagnify (const juce::MouseEvent& e, float scaleFactor)
 }
 
 //==============================================================================
-int SplineEditor::loadCurveKnots()
-{
-    // The same knot set as the audio path loads: fixed knots first, then every enabled knot in
-    // index order, a linked knot taking channel 0's values on both channels.
-    size_t n = 0;
-
-    for (const auto& fixed : splineParameters.fixedKnots)
-    {
-        if (n == curveKnots.knots.size())
-            break;
-
-        const auto both = [] (float value) { return Double2 ((double) value, (double) value); };
-        curveKnots.knots[n++] = { both (fixed.x), both (fixed.y), both (fixed.tangent), both (fixed.smoothness) };
-    }
-
-    for (const auto& knot : splineParameters.knotParameters)
-    {
-        if (n == curveKnots.knots.size())
-            break;
-
-        if (! knot.enabled.getValue())
-            continue;
-
-        const auto& lane0 = knot.getChannel (0);
-        const auto& lane1 = knot.getChannel (1);
-        const auto lanes = [] (const juce::AudioParameterFloat* a, const juce::AudioParameterFloat* b)
-        {
-            return Double2 ((double) a->get(), (double) b->get());
-        };
-
-        curveKnots.knots[n++] = { lanes (lane0.x, lane1.x), lanes (lane0.y, lane1.y),
-                                  lanes (lane0.tangent, lane1.tangent), lanes (lane0.smoothness, lane1.smoothness) };
-    }
-
-    return (int) n;
-}
-
-void SplineEditor::evaluateCurves (int numKnots)
+void SplineEditor::evaluateCurves()
 {
     if (symmetry != nullptr)
         for (int channel = 0; channel < 2; ++channel)
@@ -435,10 +359,11 @@ void SplineEditor::evaluateCurves (int numKnots)
                 curveKnots.symmetric[(size_t) channel] = parameter->getValue() >= 0.5f;
 
     const Double2 symmetryFlags (curveKnots.symmetric[0] ? 1.0 : 0.0, curveKnots.symmetric[1] ? 1.0 : 0.0);
+    const auto& knots = curveKnots.set;
 
     for (size_t i = 0; i < sampleXs.size(); ++i)
     {
-        const auto y = SplineShaper::evaluate (curveKnots.knots.data(), numKnots, Double2 (sampleXs[i], sampleXs[i]), symmetryFlags);
+        const auto y = SplineShaper::evaluate (knots.slots.data(), knots.numSlots, Double2 (sampleXs[i], sampleXs[i]), symmetryFlags);
         sampleYs[0][i] = y[0];
         sampleYs[1][i] = y[1];
     }
@@ -457,20 +382,18 @@ void SplineEditor::paint (juce::Graphics& g)
 
     paintGrid (g);
 
-    const auto numKnots = loadCurveKnots();
-
     if (mouseIsOver || knotPanelArea.contains (mouse))
         paintKnots (g);
 
     if (needsUpdate.exchange (false))
-        evaluateCurves (numKnots);
+        evaluateCurves();
 
     paintCurves (g);
 
     if (mouseIsOver)
     {
-        const auto text = "x=" + juce::String (pixelToX ((float) mouse.x), 2) + xUnit
-                        + ", y=" + juce::String (pixelToY ((float) mouse.y), 2) + yUnit;
+        const auto text = "x=" + juce::String (pixelToX ((float) mouse.x), 2) + splineParameters.xUnit
+                        + ", y=" + juce::String (pixelToY ((float) mouse.y), 2) + splineParameters.yUnit;
         g.setColour (readoutColour);
         g.drawText (text, juce::Rectangle<int> (0, getHeight() - 25, getWidth() - 10, 20), juce::Justification::right, true);
     }
@@ -544,13 +467,17 @@ void SplineEditor::paintKnots (juce::Graphics& g)
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
 
-    if (juce::isPositiveAndBelow (selectedKnot, (int) attachments.knots.size()))
+    const auto& knots = curveKnots.set.knots;
+    const auto selected = getSelectedKnot();
+
+    if (juce::isPositiveAndBelow (selected, (int) knots.size()))
     {
         for (int channel = 0; channel < 2; ++channel)
         {
-            const auto active = isKnotEnabled (selectedKnot) && (channel == 0 || ! isKnotLinked (selectedKnot));
+            const auto& knot = knots[(size_t) selected];
+            const auto active = knot.enabled && (channel == 0 || ! knot.linked);
             const auto diameter = active ? 2.0f * handleLength : handleLength;
-            const auto centre = getKnotPosition (selectedKnot, channel);
+            const auto centre = getKnotPosition (selected, channel);
 
             g.setGradientFill (juce::ColourGradient (haloColours[(size_t) channel], centre,
                                                      juce::Colours::transparentBlack, centre.translated (diameter / 2.0f, 0.0f),
@@ -561,18 +488,18 @@ void SplineEditor::paintKnots (juce::Graphics& g)
 
     for (int channel = 1; channel >= 0; --channel)
     {
-        for (int k = 0; k < (int) attachments.knots.size(); ++k)
+        for (int k = 0; k < (int) knots.size(); ++k)
         {
             const auto knot = getKnotPosition (k, channel);
 
             if (! (knot.x >= 0.0f && knot.x < width && knot.y >= 0.0f && knot.y < height))
                 continue;
 
-            const auto inactive = ! isKnotEnabled (k) || (channel == 1 && isKnotLinked (k));
+            const auto inactive = ! knots[(size_t) k].enabled || (channel == 1 && knots[(size_t) k].linked);
             const auto colour = knotColours[(size_t) channel];
             g.setColour (inactive ? dimmed (colour) : colour);
 
-            const auto handles = getHandles (knot, knotValues (k, channel).tangent->value, handleLength);
+            const auto handles = getHandles (knot, knotValues (k, channel).tangent, handleLength);
             const auto circle = [&g] (juce::Point<float> centre, float diameter)
             {
                 g.drawEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre), 1.0f);

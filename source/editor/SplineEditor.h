@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dsp/SplineKnot.h"
-#include "parameters/BoolAttachment.h"
-#include "parameters/FloatAttachment.h"
+#include "editor/KnotSelection.h"
+#include "editor/ParameterHub.h"
 #include "parameters/LinkableParameter.h"
 #include "parameters/SplineParameters.h"
 
@@ -12,33 +11,6 @@
 #include <atomic>
 #include <memory>
 #include <vector>
-
-class SplineKnotEditor;
-
-//==============================================================================
-/** The curve view's mirror of one knot's parameters: four values per channel and the two
-    switches, each delivering its changes on the message thread.
-*/
-struct KnotAttachments
-{
-    struct Channel
-    {
-        std::unique_ptr<FloatAttachment> x, y, tangent, smoothness;
-    };
-
-    std::array<Channel, 2> channels;
-    std::unique_ptr<BoolAttachment> enabled;
-    std::unique_ptr<BoolAttachment> linked;
-};
-
-/** The curve view's mirror of every knot parameter and of the three symmetry switches (link,
-    channel 0, channel 1).
-*/
-struct SplineAttachments
-{
-    std::vector<KnotAttachments> knots;
-    std::array<std::unique_ptr<BoolAttachment>, 3> symmetrySwitches;
-};
 
 //==============================================================================
 /**
@@ -51,11 +23,16 @@ struct SplineAttachments
     mouse, dragging empty space pans. The curve is evaluated by the audio path's own shaper
     from the parameters' current values, without the audio path's smoothing, so the picture is
     the curve the processor is heading for. Knots show while the mouse is over this view or over
-    `knotPanelArea` (the knot panel below, which sends this view no mouse events: a 20 Hz timer
-    repaints).
+    `knotPanelArea` (the knot panel below, which sends this view no mouse events: the editor's
+    timer repaints it at 20 Hz). The knots and the curve are drawn from one reading of the knot
+    parameters, the knot set the audio path loads (SplineParameters::readKnotSet), read again
+    whenever the editor's ParameterHub reports a change of a knot or symmetry parameter.
+
+    The selected knot is the editor's KnotSelection: picking a knot here selects it, and the
+    halo follows the selection however it changes.
 */
 class SplineEditor : public juce::Component,
-                     private juce::Timer
+                     private KnotSelection::Listener
 {
 public:
     /** What the current mouse drag edits. */
@@ -69,24 +46,25 @@ public:
     };
 
     /** @param splineParameters  the knot parameters; must outlive this
-        @param state             the value tree state holding them; must outlive this
+        @param hub               the editor's hub of the value tree state holding them; must
+                                 outlive this
         @param symmetry          the "Symmetry" pair, or null to draw both curves unsymmetric
+        @param selection         the editor's selected knot; must outlive this
     */
     SplineEditor (SplineParameters& splineParameters,
-                  juce::AudioProcessorValueTreeState& state,
-                  LinkableParameter<WrappedBoolParameter>* symmetry);
+                  ParameterHub& hub,
+                  LinkableParameter<WrappedBoolParameter>* symmetry,
+                  KnotSelection& selection);
 
     ~SplineEditor() override;
 
-    /** Connects the knot panel both ways and shows knot 8 (index 7) in it. */
-    void setKnotEditor (SplineKnotEditor& knotEditor);
-
-    /** Marks the sampled curves for re-evaluation and repaints (the attachments' callback). */
+    /** Reads the knot set again, marks the sampled curves for re-evaluation and repaints (what
+        a change of a knot or symmetry parameter does).
+    */
     void markForUpdate();
 
-    /** Shows `index` as the selected knot (its halo) without telling the knot panel. */
-    void setSelectedKnot (int index);
-    int getSelectedKnot() const noexcept { return selectedKnot; }
+    /** The selected knot (the editor's selection). */
+    int getSelectedKnot() const noexcept { return selection.getSelectedKnot(); }
 
     /** The area, in this component's coordinates, over which the mouse also shows the knots. */
     void setKnotPanelArea (juce::Rectangle<int> area) noexcept { knotPanelArea = area; }
@@ -105,7 +83,7 @@ public:
     float pixelToX (float pixel) const;
     float pixelToY (float pixel) const;
 
-    /** The pixel position of a knot on a channel, from the mirrored parameter values. */
+    /** The pixel position of a knot on a channel, from the knot set last read. */
     juce::Point<float> getKnotPosition (int knotIndex, int channel) const;
 
     DragMode getDragMode() const noexcept { return dragMode; }
@@ -136,9 +114,6 @@ public:
     juce::Font font;
     float wheelZoomSensitivity = 0.25f;
 
-    /** Appended to the readout values; the knot panel uses them as knob suffixes. */
-    juce::String xUnit, yUnit;
-
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -159,27 +134,21 @@ private:
     /** The knot nearest to the mouse on the channel the event picks; sets editChannel. */
     NearestKnot findNearestKnot (const juce::MouseEvent&);
 
-    void selectKnotEverywhere (int index);
     void updateSampling();
-    int loadCurveKnots();
-    void evaluateCurves (int numKnots);
+    void evaluateCurves();
     void paintGrid (juce::Graphics&);
     void paintKnots (juce::Graphics&);
     void paintCurves (juce::Graphics&);
-    void timerCallback() override;
+    void selectedKnotChanged (int index) override;
 
-    KnotAttachments::Channel& knotValues (int knotIndex, int channel);
-    const KnotAttachments::Channel& knotValues (int knotIndex, int channel) const;
-    bool isKnotEnabled (int knotIndex) const;
-    bool isKnotLinked (int knotIndex) const;
+    const KnotChannelParameters& parametersOf (int knotIndex, int channel) const;
+    const KnotValues& knotValues (int knotIndex, int channel) const;
 
     juce::Rectangle<int> knotPanelArea;
     SplineParameters& splineParameters;
-    SplineKnotEditor* knotEditor = nullptr;
-    SplineAttachments attachments;
+    KnotSelection& selection;
     juce::NormalisableRange<float> rangeX, rangeY, rangeTangent;
     std::atomic<bool> needsUpdate { true };
-    int selectedKnot = 0;
     DragMode dragMode = DragMode::pan;
     int editChannel = 0;
     float valueAtDown = 0.0f;
@@ -187,16 +156,20 @@ private:
     juce::Point<float> pan { 0.0f, 0.0f };
     juce::Point<float> panAtDown { 0.0f, 0.0f };
 
+    // The knot set drawn and evaluated: refreshed at every delivered parameter change, so the
+    // mouse picks the knots where they are drawn.
     struct CurveKnots
     {
         std::array<bool, 2> symmetric { false, false };
-        std::vector<SplineKnot> knots;
+        KnotSet set;
     };
 
     CurveKnots curveKnots;
     LinkableParameter<WrappedBoolParameter>* symmetry = nullptr;
     std::vector<double> sampleXs;
     std::array<std::vector<double>, 2> sampleYs;
+
+    ParameterHub::Subscription parameterChanges, repaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplineEditor)
 };

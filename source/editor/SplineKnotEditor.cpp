@@ -1,16 +1,17 @@
 #include "editor/SplineKnotEditor.h"
 
-#include "editor/SplineEditor.h"
-
 SplineKnotEditor::SplineKnotEditor (SplineParameters& splineParametersToUse,
-                                    juce::AudioProcessorValueTreeState& state,
-                                    const juce::String& midSideID)
-    : splineParameters (splineParametersToUse),
-      valueTreeState (state),
+                                    ParameterHub& hubToUse,
+                                    const juce::String& midSideID,
+                                    KnotSelection& selectionToUse)
+    : selection (selectionToUse),
+      splineParameters (splineParametersToUse),
+      hub (hubToUse),
+      valueTreeState (hubToUse.getState()),
       selectedKnotLabel ({}, "Selected Knot"),
-      activeButton (*this, state, {}),
-      linkedButton (*this, state, {}),
-      channelLabels (state, midSideID, false)
+      activeButton (*this, valueTreeState, {}),
+      linkedButton (*this, valueTreeState, {}),
+      channelLabels (valueTreeState, midSideID, false, &hub)
 {
     activeButton.getControl().setButtonText ("Knot is Active");
     linkedButton.getControl().setButtonText ("Knot is Linked");
@@ -22,34 +23,32 @@ SplineKnotEditor::SplineKnotEditor (SplineParameters& splineParametersToUse,
     for (int i = 1; i <= (int) splineParameters.knotParameters.size(); ++i)
         knotSelector.addItem (juce::String (i), i);
 
-    knotSelector.onChange = [this]
-    {
-        const auto index = knotSelector.getSelectedId() - 1;
-        setSelectedKnot (index, false);
-
-        if (splineEditor != nullptr && index == selectedKnot)
-            splineEditor->setSelectedKnot (index);
-    };
+    // No item (ID 0) selects nothing: the selection ignores index -1.
+    knotSelector.onChange = [this] { selection.select (knotSelector.getSelectedId() - 1); };
 
     setSize (360, 120);
-    setSelectedKnot (0, false);
-    startTimer (50);
+    showKnot (selection.getSelectedKnot());
+    selection.addListener (this);
+    repaints = hub.repaintPeriodically (*this);
 }
 
 SplineKnotEditor::~SplineKnotEditor()
 {
-    stopTimer();
+    selection.removeListener (this);
 }
 
-void SplineKnotEditor::setSelectedKnot (int index, bool force)
+void SplineKnotEditor::selectedKnotChanged (int index)
+{
+    showKnot (index);
+}
+
+void SplineKnotEditor::showKnot (int index)
 {
     if (! juce::isPositiveAndBelow (index, (int) splineParameters.knotParameters.size()))
-        return; // the selector without a selection, for one
-
-    if (! force && index == selectedKnot)
         return;
 
     selectedKnot = index;
+    knotSelector.setSelectedId (index + 1, juce::dontSendNotification);
     const auto& knot = splineParameters.knotParameters[(size_t) index];
     const auto linkID = knot.linked.getParameter()->paramID;
 
@@ -72,24 +71,21 @@ void SplineKnotEditor::setSelectedKnot (int index, bool force)
         auto control = std::make_unique<LinkableControl<AttachedSlider>> (valueTreeState, name, linkID,
                                                                          (knot.channels[0].*member)->paramID,
                                                                          (knot.channels[1].*member)->paramID,
-                                                                         false);
+                                                                         false, &hub);
         slot = std::move (control);
         addAndMakeVisible (*slot);
     }
 
-    if (splineEditor != nullptr)
+    const auto& xUnit = splineParameters.xUnit;
+    const auto& yUnit = splineParameters.yUnit;
+
+    for (int channel = 0; channel < 2; ++channel)
     {
-        const auto& xUnit = splineEditor->xUnit;
-        const auto& yUnit = splineEditor->yUnit;
+        knotControls[0]->getControl (channel).getControl().setTextValueSuffix (xUnit);
+        knotControls[1]->getControl (channel).getControl().setTextValueSuffix (yUnit);
 
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            knotControls[0]->getControl (channel).getControl().setTextValueSuffix (xUnit);
-            knotControls[1]->getControl (channel).getControl().setTextValueSuffix (yUnit);
-
-            if (yUnit != xUnit)
-                knotControls[2]->getControl (channel).getControl().setTextValueSuffix (yUnit + "/" + xUnit);
-        }
+        if (yUnit != xUnit)
+            knotControls[2]->getControl (channel).getControl().setTextValueSuffix (yUnit + "/" + xUnit);
     }
 
     channelLabels.setPanelStyle (style);
@@ -98,14 +94,6 @@ void SplineKnotEditor::setSelectedKnot (int index, bool force)
         control->setPanelStyle (style);
 
     resized();
-}
-
-void SplineKnotEditor::selectKnot (int index, bool force)
-{
-    setSelectedKnot (index, force);
-
-    if (juce::isPositiveAndBelow (index, (int) splineParameters.knotParameters.size()))
-        knotSelector.setSelectedId (index + 1, juce::sendNotification);
 }
 
 void SplineKnotEditor::setPanelStyle (const PanelStyle& newStyle)
@@ -117,11 +105,6 @@ void SplineKnotEditor::setPanelStyle (const PanelStyle& newStyle)
         if (control != nullptr)
             control->setPanelStyle (style);
 
-    repaint();
-}
-
-void SplineKnotEditor::timerCallback()
-{
     repaint();
 }
 

@@ -2,14 +2,14 @@
 
 #include "editor/Attached.h"
 #include "editor/ChannelLabels.h"
+#include "editor/KnotSelection.h"
 #include "editor/LinkableControl.h"
 #include "editor/PanelStyle.h"
+#include "editor/ParameterHub.h"
 #include "parameters/SplineParameters.h"
 
 #include <array>
 #include <memory>
-
-class SplineEditor;
 
 //==============================================================================
 /**
@@ -17,42 +17,32 @@ class SplineEditor;
     knot's enable and link switches, and linked stereo knobs for its X, Y, Tangent and
     Smoothness beside a column of channel labels.
 
-    Selecting a knot here selects it in the curve view, and picking one there selects it here.
-    The four knob panels are bound to one knot's parameters, so they are rebuilt whenever
-    another knot is selected.
+    It shows the editor's KnotSelection: choosing a knot in the selector selects it (and so
+    in the curve view too), and a knot picked in the curve view shows here. The four knob
+    panels are bound to one knot's parameters, so they are rebuilt whenever another knot is
+    selected.
 */
 class SplineKnotEditor : public juce::Component,
-                         private juce::Timer
+                         private KnotSelection::Listener
 {
 public:
-    /** @param splineParameters  the knot parameters; must outlive this
-        @param state             the value tree state holding them; must outlive this
+    /** Shows the selection's knot.
+
+        @param splineParameters  the knot parameters; must outlive this
+        @param hub               the editor's hub of the value tree state holding them; must
+                                 outlive this
         @param midSideID         the mid/side switch the channel labels follow
+        @param selection         the editor's selected knot; must outlive this
     */
     SplineKnotEditor (SplineParameters& splineParameters,
-                      juce::AudioProcessorValueTreeState& state,
-                      const juce::String& midSideID);
+                      ParameterHub& hub,
+                      const juce::String& midSideID,
+                      KnotSelection& selection);
 
     ~SplineKnotEditor() override;
 
-    /** Shows knot `index` (0..14): re-binds the switches and rebuilds the knob panels. Does
-        nothing when the knot is shown already, unless `force` is set; an index out of range is
-        ignored.
-    */
-    void setSelectedKnot (int index, bool force);
-
-    /** setSelectedKnot, then shows the knot in the selector; the selector's change handler
-        then tells the curve view, asynchronously.
-    */
-    void selectKnot (int index, bool force);
-
-    /** The shown knot, or -1 before the first selection. */
+    /** The shown knot: the editor's selection. */
     int getSelectedKnot() const noexcept { return selectedKnot; }
-
-    /** Connects the curve view that this panel tells about selections (see
-        SplineEditor::setKnotEditor, which calls this).
-    */
-    void setSplineEditor (SplineEditor* editor) noexcept { splineEditor = editor; }
 
     /** Gives this panel, its channel labels and its four knob panels the style. */
     void setPanelStyle (const PanelStyle& newStyle);
@@ -72,13 +62,17 @@ public:
     void resized() override;
 
 private:
-    void timerCallback() override;
+    void selectedKnotChanged (int index) override;
+
+    /** Re-binds the switches and rebuilds the knob panels for knot `index` (0..14). */
+    void showKnot (int index);
 
     juce::String xName { "X" };
     juce::String yName { "Y" };
-    SplineEditor* splineEditor = nullptr;
+    KnotSelection& selection;
     int selectedKnot = -1;
     SplineParameters& splineParameters;
+    ParameterHub& hub;
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::Label selectedKnotLabel;
     juce::ComboBox knotSelector;
@@ -87,6 +81,7 @@ private:
     ChannelLabels channelLabels;
     std::array<std::unique_ptr<LinkableControl<AttachedSlider>>, 4> knotControls;
     PanelStyle style;
+    ParameterHub::Subscription repaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplineKnotEditor)
 };

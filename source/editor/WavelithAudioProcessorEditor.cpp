@@ -10,8 +10,6 @@ namespace
 {
 const juce::Identifier editorWidthProperty { "editorWidth" };
 
-const juce::StringArray oversamplingItems { "1x", "2x", "4x", "8x", "16x", "32x" };
-
 juce::String idOf (const juce::RangedAudioParameter* parameter)
 {
     return parameter != nullptr ? parameter->paramID : juce::String();
@@ -23,10 +21,9 @@ juce::String idOf (const WrappedBoolParameter& parameter)
 }
 
 template <typename P>
-LinkableControl<AttachedSlider> makeLinkedSliders (juce::AudioProcessorValueTreeState& state, const juce::String& name,
-                                                   const LinkableParameter<P>& pair)
+LinkableControl<AttachedSlider> makeLinkedSliders (ParameterHub& hub, const juce::String& name, const LinkableParameter<P>& pair)
 {
-    return { state, name, idOf (pair.isLinked), idOf (pair.channels[0]), idOf (pair.channels[1]), true };
+    return { hub.getState(), name, idOf (pair.isLinked), idOf (pair.channels[0]), idOf (pair.channels[1]), true, &hub };
 }
 
 // Grid items for the panels at the right: fixed sizes, centred in their cells.
@@ -39,25 +36,29 @@ juce::GridItem centred (juce::GridItem item)
 //==============================================================================
 WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processorToUse)
     : processor (processorToUse),
-      splineEditor (*processor.parameters.spline, *processor.parameters.valueTreeState, &processor.parameters.symmetry),
-      knotEditor (*processor.parameters.spline, *processor.parameters.valueTreeState, idOf (processor.parameters.midSide)),
+      parameterHub (*processor.parameters.valueTreeState),
+      knotSelection (SplineParameters::numKnots, 7),
+      splineEditor (*processor.parameters.spline, parameterHub, &processor.parameters.symmetry, knotSelection),
+      knotEditor (*processor.parameters.spline, parameterHub, idOf (processor.parameters.midSide), knotSelection),
       gainMeter ({ &processor.gainMeterDb[0], &processor.gainMeterDb[1] }, 36.0f,
                  [] (float magnitude) { return std::sqrt (magnitude); },
                  juce::Colour (0xff008000), juce::Colour (0xffff0000)),
       midSideButton (*this, *processor.parameters.valueTreeState, idOf (processor.parameters.midSide)),
       smoothingSlider (*this, *processor.parameters.valueTreeState, idOf (processor.parameters.smoothingTime)),
       smoothingLabel ({}, "Smoothing Time"),
-      oversamplingBox (*this, *processor.parameters.valueTreeState, idOf (processor.parameters.oversampling.order), oversamplingItems),
+      oversamplingBox (*this, *processor.parameters.valueTreeState, idOf (processor.parameters.oversampling.order),
+                       processor.parameters.oversampling.order->choices),
       linearPhaseButton (*this, *processor.parameters.valueTreeState, idOf (processor.parameters.oversampling.linearPhase)),
       oversamplingLabel ({}, "Oversampling"),
-      inputGainControl (makeLinkedSliders (*processor.parameters.valueTreeState, "Input Gain", processor.parameters.inputGain)),
-      outputGainControl (makeLinkedSliders (*processor.parameters.valueTreeState, "Output Gain", processor.parameters.outputGain)),
-      wetControl (makeLinkedSliders (*processor.parameters.valueTreeState, "Wet", processor.parameters.wet)),
+      inputGainControl (makeLinkedSliders (parameterHub, "Input Gain", processor.parameters.inputGain)),
+      outputGainControl (makeLinkedSliders (parameterHub, "Output Gain", processor.parameters.outputGain)),
+      wetControl (makeLinkedSliders (parameterHub, "Wet", processor.parameters.wet)),
       symmetryControl (*processor.parameters.valueTreeState, "Symmetry",
                        idOf (processor.parameters.symmetry.isLinked),
                        idOf (processor.parameters.symmetry.channels[0]),
-                       idOf (processor.parameters.symmetry.channels[1])),
-      channelLabels (*processor.parameters.valueTreeState, idOf (processor.parameters.midSide), true),
+                       idOf (processor.parameters.symmetry.channels[1]),
+                       true, &parameterHub),
+      channelLabels (*processor.parameters.valueTreeState, idOf (processor.parameters.midSide), true, &parameterHub),
       background (juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize))
 {
     for (auto* child : std::initializer_list<juce::Component*> { &splineEditor, &knotEditor, &oversamplingLabel,
@@ -65,8 +66,6 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
                                                                   &gainMeter, &urlField, &channelLabels,
                                                                   &inputGainControl, &outputGainControl })
         addAndMakeVisible (child);
-
-    splineEditor.setKnotEditor (knotEditor);
 
     oversamplingLabel.setJustificationType (juce::Justification::centred);
     smoothingLabel.setJustificationType (juce::Justification::centred);

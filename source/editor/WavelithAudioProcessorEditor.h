@@ -3,7 +3,9 @@
 #include "editor/Attached.h"
 #include "editor/ChannelLabels.h"
 #include "editor/GainVuMeter.h"
+#include "editor/KnotSelection.h"
 #include "editor/LinkableControl.h"
+#include "editor/ParameterHub.h"
 #include "editor/SplineEditor.h"
 #include "editor/SplineKnotEditor.h"
 
@@ -18,6 +20,9 @@ class WavelithAudioProcessor;
     or the corner grip resizes it); the content is scaled uniformly, so no control moves
     relative to another. The width is stored in the parameter tree as "editorWidth", and the
     next editor opens at it.
+
+    This folder starts here: Content lists every view in layout order; the views learn of
+    parameter changes through its ParameterHub and share its KnotSelection.
 */
 class WavelithAudioProcessorEditor : public juce::AudioProcessorEditor
 {
@@ -40,6 +45,13 @@ public:
         void resized() override;
 
         WavelithAudioProcessor& processor;
+
+        /** How the views below learn of parameter changes, and their repaint timer. */
+        ParameterHub parameterHub;
+
+        /** The knot that the curve view and the knot panel show; knot 8 when the editor opens. */
+        KnotSelection knotSelection;
+
         SplineEditor splineEditor;
         SplineKnotEditor knotEditor;
         GainVuMeter gainMeter;

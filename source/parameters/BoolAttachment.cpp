@@ -1,5 +1,7 @@
 #include "parameters/BoolAttachment.h"
 
+#include "parameters/ParameterEdits.h"
+
 BoolAttachment::BoolAttachment (juce::AudioProcessorValueTreeState& state,
                                 const juce::String& parameterIDToUse,
                                 std::function<void()> onChangeToUse)
@@ -30,16 +32,8 @@ void BoolAttachment::toggle()
     if (isNotifying)
         return;
 
-    beginGesture();
     value = ! wasOn;
 
     if (auto* parameter = getParameter())
-    {
-        const auto normalised = wasOn ? 0.0f : 1.0f;
-
-        if (parameter->getValue() != normalised)
-            parameter->setValueNotifyingHost (normalised);
-
-        parameter->endChangeGesture();
-    }
+        wavelith::sendSwitch (*parameter, ! wasOn);
 }

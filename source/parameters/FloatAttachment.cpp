@@ -1,5 +1,7 @@
 #include "parameters/FloatAttachment.h"
 
+#include "parameters/ParameterEdits.h"
+
 FloatAttachment::FloatAttachment (juce::AudioProcessorValueTreeState& state,
                                   const juce::String& parameterIDToUse,
                                   std::function<void()> onChangeToUse,
@@ -31,9 +33,6 @@ void FloatAttachment::setParameterValue (float plainValue)
     if (isNotifying)
         return;
 
-    const auto normalised = range.convertTo0to1 (range.snapToLegalValue (plainValue));
-
     if (auto* parameter = getParameter())
-        if (parameter->getValue() != normalised)
-            parameter->setValueNotifyingHost (normalised);
+        wavelith::sendPlainValue (*parameter, range, plainValue);
 }

@@ -10,7 +10,8 @@
     after every change, and sends the owner's values back to the host.
 
     Use it where a parameter change must do work that is not allowed on the audio thread
-    (reconfiguring the oversampling) or must redraw something (the curve view). The first
+    (reconfiguring the oversampling); an editor's views learn of changes through the editor's
+    ParameterHub instead, one listener for all of them. The first
     delivery happens in the constructor: on the message thread `onChange` runs once before the
     constructor returns, so a callback must not rely on the attachment being stored yet.
 */

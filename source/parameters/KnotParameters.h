@@ -25,6 +25,22 @@ struct KnotChannelParameters
 };
 
 //==============================================================================
+/** The plain values of one knot on one channel, as read from its parameters. */
+struct KnotValues
+{
+    float x, y, tangent, smoothness;
+};
+
+/** One reading of a knot's parameters: both switches and each channel's own values (a linked
+    knot's channel 1 keeps its own values here; the knot set decides which lane uses which).
+*/
+struct KnotReading
+{
+    bool enabled, linked;
+    std::array<KnotValues, 2> channels;
+};
+
+//==============================================================================
 /**
     One knot's host parameters: the enable and link switches and the values of both channels,
     together with the switch states the audio path saw last, so that it can tell when the knot
@@ -38,22 +54,41 @@ struct KnotParameters
     WrappedBoolParameter enabled;
     WrappedBoolParameter linked;
 
+    /** The channel whose values a channel uses: channel 0 on both while the knot is linked. */
+    static constexpr size_t sourceChannel (bool isLinked, int channel) noexcept
+    {
+        return isLinked ? 0 : (size_t) channel;
+    }
+
     /** Channel 0's values while the knot is linked, otherwise the given channel's. */
     const KnotChannelParameters& getChannel (int channel) const noexcept
     {
-        return linked.getValue() ? channels[0] : channels[(size_t) channel];
+        return channels[sourceChannel (linked.getValue(), channel)];
     }
 
-    /** Reads both switches, remembers them and tells whether either differs from what was
-        remembered before. A fresh knot remembers both switches as off.
+    /** Reads the enable switch, the link switch, then both channels' values, each once.
+        Any thread: lock-free atomic reads.
     */
-    bool haveFlagsChanged() noexcept
+    KnotReading read() const noexcept
     {
+        const auto values = [] (const KnotChannelParameters& c) noexcept
+        {
+            return KnotValues { c.x->get(), c.y->get(), c.tangent->get(), c.smoothness->get() };
+        };
+
         const auto isEnabled = enabled.getValue();
         const auto isLinked = linked.getValue();
-        const auto changed = isEnabled != previousEnabled || isLinked != previousLinked;
-        previousEnabled = isEnabled;
-        previousLinked = isLinked;
+        return { isEnabled, isLinked, { values (channels[0]), values (channels[1]) } };
+    }
+
+    /** Remembers the switches of a reading and tells whether either differs from what was
+        remembered before. A fresh knot remembers both switches as off.
+    */
+    bool haveFlagsChanged (const KnotReading& reading) noexcept
+    {
+        const auto changed = reading.enabled != previousEnabled || reading.linked != previousLinked;
+        previousEnabled = reading.enabled;
+        previousLinked = reading.linked;
         return changed;
     }
 };

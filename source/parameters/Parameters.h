@@ -14,6 +14,10 @@
     The processor knows this type as WavelithAudioProcessor::Parameters. The pointers are
     non-owning views of parameters owned by the processor; the audio path reads their atomic
     values directly, everything else goes through the value tree state by ID.
+
+    This folder starts here: the members are the parameter set in host order; the knots follow
+    in SplineParameters, the attachments (FloatAttachment, BoolAttachment) turn changes into
+    message-thread callbacks.
 */
 class WavelithParameters
 {

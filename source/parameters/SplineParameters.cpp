@@ -3,6 +3,8 @@
 #include "parameters/ParameterLayoutHelpers.h"
 #include "dsp/SplineShaper.h"
 
+#include <algorithm>
+
 using wavelith::addFloatParameter;
 
 SplineParameters::SplineParameters (const juce::String& prefix,
@@ -52,69 +54,72 @@ SplineParameters::SplineParameters (const juce::String& prefix,
     }
 }
 
-int SplineParameters::updateTargets (SplineShaper& shaper) noexcept
+void SplineParameters::readKnotSet (KnotSet& set) const noexcept
 {
-    constexpr auto numSlots = SplineShaper::numKnotSlots;
+    static_assert (numKnots == KnotSet::maxKnots, "one shaper slot per knot parameter set");
+
     int slot = 0;
 
-    // Fixed knots come first and are written to the current knots too, so they never glide.
     for (const auto& fixed : fixedKnots)
     {
-        if (slot == numSlots)
+        if (slot == KnotSet::maxKnots)
             break;
 
-        const SplineKnot knot { Double2 ((double) fixed.x), Double2 ((double) fixed.y),
-                                Double2 ((double) fixed.tangent), Double2 ((double) fixed.smoothness) };
-        shaper.targets[(size_t) slot] = knot;
-        shaper.knots[(size_t) slot] = knot;
-        ++slot;
+        set.slots[(size_t) slot++] = { Double2 ((double) fixed.x), Double2 ((double) fixed.y),
+                                       Double2 ((double) fixed.tangent), Double2 ((double) fixed.smoothness) };
     }
 
-    // Each switch is read once, so the slot layout written here and the change test below agree
-    // even when the host flips a switch in between.
-    std::array<bool, numKnots> isEnabled {};
-    std::array<bool, numKnots> isLinked {};
-    const auto numSets = std::min (knotParameters.size(), (size_t) numKnots);
+    set.numFixed = slot;
+
+    // Every switch and value is read once: the slots built here, the knots the editor draws and
+    // the switches the change test looks at are one and the same reading, even when the host
+    // changes a parameter in between.
+    const auto numSets = std::min (knotParameters.size(), (size_t) KnotSet::maxKnots);
 
     for (size_t i = 0; i < numSets; ++i)
     {
-        const auto& knot = knotParameters[i];
-        isEnabled[i] = knot.enabled.getValue();
-        isLinked[i] = knot.linked.getValue();
+        const auto knot = knotParameters[i].read();
+        set.knots[i] = knot;
 
-        if (! isEnabled[i] || slot == numSlots)
+        if (! knot.enabled || slot == KnotSet::maxKnots)
             continue;
 
-        const auto& lane0 = knot.channels[0];
-        const auto& lane1 = knot.channels[isLinked[i] ? 0 : 1];
-        const auto both = [] (juce::AudioParameterFloat* a, juce::AudioParameterFloat* b) noexcept
-        {
-            return Double2 ((double) a->get(), (double) b->get());
-        };
+        const auto& lane0 = knot.channels[KnotParameters::sourceChannel (knot.linked, 0)];
+        const auto& lane1 = knot.channels[KnotParameters::sourceChannel (knot.linked, 1)];
+        const auto both = [] (float a, float b) noexcept { return Double2 ((double) a, (double) b); };
 
-        shaper.targets[(size_t) slot] = { both (lane0.x, lane1.x), both (lane0.y, lane1.y),
-                                          both (lane0.tangent, lane1.tangent),
-                                          both (lane0.smoothness, lane1.smoothness) };
-        ++slot;
+        set.slots[(size_t) slot++] = { both (lane0.x, lane1.x), both (lane0.y, lane1.y),
+                                       both (lane0.tangent, lane1.tangent),
+                                       both (lane0.smoothness, lane1.smoothness) };
     }
+
+    set.numSlots = slot;
+}
+
+int SplineParameters::updateTargets (SplineShaper& shaper) noexcept
+{
+    KnotSet set;
+    readKnotSet (set);
+
+    std::copy_n (set.slots.begin(), set.numSlots, shaper.targets.begin());
+
+    // Fixed knots are written to the current knots too, so they never glide.
+    std::copy_n (set.slots.begin(), set.numFixed, shaper.knots.begin());
 
     // A knot that appeared, vanished or changed its source lane moves other knots to other slots
     // or lanes; gliding between unrelated knots would sweep the curve through random shapes, so
     // the curve jumps instead. Only the first changed knot is taken up per call; any later one
     // still differs from its remembered switches and snaps again next time.
+    const auto numSets = std::min (knotParameters.size(), (size_t) KnotSet::maxKnots);
+
     for (size_t i = 0; i < numSets; ++i)
     {
-        auto& knot = knotParameters[i];
-        const auto changed = isEnabled[i] != knot.previousEnabled || isLinked[i] != knot.previousLinked;
-        knot.previousEnabled = isEnabled[i];
-        knot.previousLinked = isLinked[i];
-
-        if (changed)
+        if (knotParameters[i].haveFlagsChanged (set.knots[i]))
         {
             shaper.snapToTargets();
             break;
         }
     }
 
-    return slot;
+    return set.numSlots;
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "parameters/KnotParameters.h"
+#include "parameters/KnotSet.h"
 
 #include <functional>
 #include <vector>
-
-class SplineShaper;
 
 //==============================================================================
 /**
@@ -38,9 +37,17 @@ public:
                       std::function<bool (int)> isKnotEnabledByDefault,
                       std::vector<FixedKnot> fixedKnots);
 
-    /** Loads the active knots' parameter values into the shaper's targets (fixed knots first,
-        then every enabled knot in index order) and snaps the shaper's current knots to them when
-        a knot was enabled, disabled, linked or unlinked since the last call.
+    /** Reads every knot parameter once and builds the curve's knot set from that reading: the
+        one place that decides which knots take part, in which slot and on which lane.
+
+        Any thread: lock-free atomic reads, no allocation. The audio path loads the set into the
+        shaper (updateTargets), the editor draws it.
+    */
+    void readKnotSet (KnotSet& set) const noexcept;
+
+    /** Loads the knot set into the shaper's targets (fixed knots into its current knots as
+        well) and snaps the shaper's current knots to them when a knot was enabled, disabled,
+        linked or unlinked since the last call.
 
         Audio thread: no allocation, no lock.
 
@@ -53,4 +60,9 @@ public:
     juce::NormalisableRange<float> rangeX;
     juce::NormalisableRange<float> rangeY;
     juce::NormalisableRange<float> rangeTangent;
+
+    /** The units of every knot's X and Y values, shown by the editor (the curve view's readout,
+        the knot panel's knobs); empty in this plug-in.
+    */
+    juce::String xUnit, yUnit;
 };

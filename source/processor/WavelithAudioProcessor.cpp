@@ -11,20 +11,8 @@
 
 polyrate::OversamplingSettings WavelithAudioProcessor::makeOversamplingSettings()
 {
-    polyrate::OversamplingSettings settings;
-    settings.maxOrder = 5;
-    settings.downChannelCount = 2;
-    settings.upChannelCount = 2;
-    settings.maxBlockLength = 128;
-    settings.upOutputLayout = polyrate::SampleLayout::interleaved;
-    settings.upInputLayout = polyrate::SampleLayout::plain;
-    settings.downOutputLayout = polyrate::SampleLayout::interleaved;
-    settings.downInputLayout = polyrate::SampleLayout::interleaved;
-    settings.order = 1;
-    settings.linearPhase = false;
-    settings.firBlockLength = 1024;
-    settings.firTransitionPercent = 4.0;
-    return settings;
+    // The library's defaults are this plug-in's configuration; they are written down there only.
+    return {};
 }
 
 namespace
@@ -94,7 +82,7 @@ WavelithAudioProcessor::~WavelithAudioProcessor()
 //==============================================================================
 const juce::String WavelithAudioProcessor::getName() const
 {
-    return "Wavelith 1.2";
+    return JucePlugin_Name;
 }
 
 void WavelithAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)

@@ -78,7 +78,10 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    /** The oversampling settings both engines are built from. */
+    /** The oversampling settings both engines are built from: the library's defaults (two
+        channels, orders up to 5, 128-frame blocks, order 1 on the minimum-phase path until the
+        parameters are applied).
+    */
     static polyrate::OversamplingSettings makeOversamplingSettings();
 
     /** The engine of the shaped signal, for inspection (its order, path and latency). */

@@ -69,7 +69,9 @@ protected:
     double curveAt (int channel, double x) { return curveNear (channel, x).y; }
 
     WavelithAudioProcessor processor;
-    SplineEditor view { *processor.parameters.spline, *processor.parameters.valueTreeState, &processor.parameters.symmetry };
+    ParameterHub hub { *processor.parameters.valueTreeState };
+    KnotSelection selection { SplineParameters::numKnots };
+    SplineEditor view { *processor.parameters.spline, hub, &processor.parameters.symmetry, selection };
     const juce::Point<float> knot8 { 241.0f, 241.0f }; // (0, 0), index 7
 };
 

@@ -1,4 +1,4 @@
-// The knot panel with its curve view, connected as the editor connects them: selection both
+// The knot panel with its curve view, sharing one selection as in the editor: selection both
 // ways, the rebuilt knob panels, and the panel's layout at the editor's size.
 
 #include "editor/EditorTestSupport.h"
@@ -20,7 +20,6 @@ protected:
     {
         view.setSize (482, 482);
         panel.setSize (488, 128);
-        view.setKnotEditor (panel);
         dispatchPendingMessages();
     }
 
@@ -36,8 +35,10 @@ protected:
     juce::Slider& knob (int control, int channel) { return panel.getKnotControl (control)->getControl (channel).getControl(); }
 
     WavelithAudioProcessor processor;
-    SplineEditor view { *processor.parameters.spline, state(), &processor.parameters.symmetry };
-    SplineKnotEditor panel { *processor.parameters.spline, state(), "Mid-Side" };
+    ParameterHub hub { state() };
+    KnotSelection selection { SplineParameters::numKnots, 7 };
+    SplineEditor view { *processor.parameters.spline, hub, &processor.parameters.symmetry, selection };
+    SplineKnotEditor panel { *processor.parameters.spline, hub, "Mid-Side", selection };
 };
 
 TEST_F (SplineKnotEditorTest, LayoutAtTheEditorsSize)
@@ -64,7 +65,7 @@ TEST_F (SplineKnotEditorTest, LayoutAtTheEditorsSize)
     EXPECT_EQ (panel.getKnotSelector().getItemText (14), "15");
 }
 
-TEST_F (SplineKnotEditorTest, ConnectingShowsKnotEight)
+TEST_F (SplineKnotEditorTest, BothViewsShowTheSelectedKnot)
 {
     EXPECT_EQ (panel.getSelectedKnot(), 7);
     EXPECT_EQ (panel.getKnotSelector().getSelectedId(), 8);
@@ -139,7 +140,7 @@ TEST_F (SplineKnotEditorTest, TheStyleReachesEveryPanel)
         EXPECT_EQ (panel.getKnotControl (i)->getPanelStyle().backgroundColour, style.backgroundColour);
 
     // A new selection rebuilds the knob panels in the same style.
-    panel.selectKnot (4, false);
+    selection.select (4);
     EXPECT_EQ (panel.getKnotControl (0)->getPanelStyle().lineColour, style.lineColour);
 }
 } // namespace

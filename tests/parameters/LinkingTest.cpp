@@ -74,14 +74,14 @@ TEST (Linking, FirstFlagCheckReportsKnotsWithASwitchOn)
     auto& knots = processor.parameters.spline->knotParameters;
 
     // Fresh knots remember both switches as off; every knot starts linked.
-    EXPECT_TRUE (knots[0].haveFlagsChanged());
-    EXPECT_FALSE (knots[0].haveFlagsChanged()) << "nothing changed since";
+    EXPECT_TRUE (knots[0].haveFlagsChanged (knots[0].read()));
+    EXPECT_FALSE (knots[0].haveFlagsChanged (knots[0].read())) << "nothing changed since";
 
     setPlain (*knots[1].linked.getParameter(), 0.0f);
-    EXPECT_FALSE (knots[1].haveFlagsChanged()) << "both switches off, as remembered";
+    EXPECT_FALSE (knots[1].haveFlagsChanged (knots[1].read())) << "both switches off, as remembered";
 
     setPlain (*knots[1].enabled.getParameter(), 1.0f);
-    EXPECT_TRUE (knots[1].haveFlagsChanged());
+    EXPECT_TRUE (knots[1].haveFlagsChanged (knots[1].read()));
     EXPECT_TRUE (knots[1].previousEnabled);
     EXPECT_FALSE (knots[1].previousLinked);
 }
