@@ -251,6 +251,12 @@ struct UpFrames
     {
         _mm256_storeu_pd (output + 4 * frame, chains);
     }
+
+    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second) const noexcept
+    {
+        store (frame, first);
+        store (frame + 1, second);
+    }
 };
 
 /** The frames a down stage reads and writes: two input frames (B's then A's) in one load, half
@@ -267,6 +273,14 @@ struct DownFrames
     {
         const auto sum = _mm_add_pd (_mm256_extractf128_pd (chains, 1), _mm256_castpd256_pd128 (chains));
         _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (_mm_set1_pd (0.5), sum));
+    }
+
+    /** Two consecutive frames with one add and one multiply. */
+    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second) const noexcept
+    {
+        const auto chainsB = _mm256_permute2f128_pd (first, second, 0x20);
+        const auto chainsA = _mm256_permute2f128_pd (first, second, 0x31);
+        _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (chainsA, chainsB)));
     }
 };
 
@@ -355,8 +369,7 @@ POLYRATE_AVX2_FMA_INLINE void runLookAhead (ChainRegisters<NC>& r, const Frames&
             u1 = y1;
         }
 
-        frames.store (frame, chainOutputs<NC, Frames> (u0, lastInput0));
-        frames.store (frame + 1, chainOutputs<NC, Frames> (u1, lastInput1));
+        frames.storeTwo (frame, chainOutputs<NC, Frames> (u0, lastInput0), chainOutputs<NC, Frames> (u1, lastInput1));
     }
 
     if (frame < numFrames)
