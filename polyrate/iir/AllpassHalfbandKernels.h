@@ -57,80 +57,78 @@ inline __m128d loadFrame (const OneChannel& input, std::uint32_t frame) noexcept
 // SSE2: one channel pair per register, chains A and B one after the other, every section exactly
 // y = (u - y')·c + u'.
 
+/** The state of one stage in SSE2 registers, one section per register. */
+template <int NC>
+struct Sse2Registers
+{
+    __m128d coefficient[NC], previousOutput[NC];
+    __m128d inputMemoryA, inputMemoryB;
+
+    explicit Sse2Registers (const double* state) noexcept
+    {
+#pragma GCC unroll 16
+        for (int i = 0; i < NC; ++i)
+        {
+            coefficient[i] = _mm_load_pd (state + 4 + 4 * i);
+            previousOutput[i] = _mm_load_pd (state + 6 + 4 * i);
+        }
+
+        inputMemoryA = _mm_load_pd (state);
+        inputMemoryB = _mm_load_pd (state + 2);
+    }
+
+    void storeTo (double* state) const noexcept
+    {
+        _mm_store_pd (state, inputMemoryA);
+        _mm_store_pd (state + 2, inputMemoryB);
+
+#pragma GCC unroll 16
+        for (int i = 0; i < NC; ++i)
+            _mm_store_pd (state + 6 + 4 * i, previousOutput[i]);
+    }
+
+    /** One frame x through the chain whose first section is `first` (0 for A, 1 for B). */
+    template <int first>
+    __m128d runChain (__m128d x, __m128d previousInput) noexcept
+    {
+        auto u = x;
+
+#pragma GCC unroll 16
+        for (int i = first; i < NC; i += 2)
+        {
+            const auto y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (u, previousOutput[i]), coefficient[i]), previousInput);
+            previousInput = previousOutput[i];
+            previousOutput[i] = y;
+            u = y;
+        }
+
+        return u;
+    }
+};
+
 template <int NC, typename Input>
 void upSampleSse2 (double* state, Input input, double* output, std::uint32_t numFrames) noexcept
 {
-    __m128d coefficient[NC], previousOutput[NC];
-
-#pragma GCC unroll 16
-    for (int i = 0; i < NC; ++i)
-    {
-        coefficient[i] = _mm_load_pd (state + 4 + 4 * i);
-        previousOutput[i] = _mm_load_pd (state + 6 + 4 * i);
-    }
-
-    __m128d inputMemoryA = _mm_load_pd (state);
-    __m128d inputMemoryB = _mm_load_pd (state + 2);
+    Sse2Registers<NC> r (state);
     std::uint32_t frame = 0;
 
     do
     {
         const auto x = loadFrame (input, frame);
-
-        auto u = x;
-        auto previousInput = inputMemoryA;
-
-#pragma GCC unroll 16
-        for (int i = 0; i < NC; i += 2)
-        {
-            const auto y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (u, previousOutput[i]), coefficient[i]), previousInput);
-            previousInput = previousOutput[i];
-            previousOutput[i] = y;
-            u = y;
-        }
-
-        const auto outputA = u;
-        u = x;
-        previousInput = inputMemoryB;
-
-#pragma GCC unroll 16
-        for (int i = 1; i < NC; i += 2)
-        {
-            const auto y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (u, previousOutput[i]), coefficient[i]), previousInput);
-            previousInput = previousOutput[i];
-            previousOutput[i] = y;
-            u = y;
-        }
-
-        _mm_storeu_pd (output + 4 * frame, outputA);
-        _mm_storeu_pd (output + 4 * frame + 2, u);
-        inputMemoryA = x;
-        inputMemoryB = x;
+        _mm_storeu_pd (output + 4 * frame, r.template runChain<0> (x, r.inputMemoryA));
+        _mm_storeu_pd (output + 4 * frame + 2, r.template runChain<1> (x, r.inputMemoryB));
+        r.inputMemoryA = x;
+        r.inputMemoryB = x;
     }
     while (++frame < numFrames);
 
-    _mm_store_pd (state, inputMemoryA);
-    _mm_store_pd (state + 2, inputMemoryB);
-
-#pragma GCC unroll 16
-    for (int i = 0; i < NC; ++i)
-        _mm_store_pd (state + 6 + 4 * i, previousOutput[i]);
+    r.storeTo (state);
 }
 
 template <int NC>
 void downSampleSse2 (double* state, const double* input, double* output, std::uint32_t numOutputFrames) noexcept
 {
-    __m128d coefficient[NC], previousOutput[NC];
-
-#pragma GCC unroll 16
-    for (int i = 0; i < NC; ++i)
-    {
-        coefficient[i] = _mm_load_pd (state + 4 + 4 * i);
-        previousOutput[i] = _mm_load_pd (state + 6 + 4 * i);
-    }
-
-    __m128d inputMemoryA = _mm_load_pd (state);
-    __m128d inputMemoryB = _mm_load_pd (state + 2);
+    Sse2Registers<NC> r (state);
     const auto half = _mm_set1_pd (0.5);
     std::uint32_t frame = 0;
 
@@ -138,44 +136,15 @@ void downSampleSse2 (double* state, const double* input, double* output, std::ui
     {
         const auto x0 = _mm_loadu_pd (input + 4 * frame);
         const auto x1 = _mm_loadu_pd (input + 4 * frame + 2);
-
-        auto u = x1;
-        auto previousInput = inputMemoryA;
-
-#pragma GCC unroll 16
-        for (int i = 0; i < NC; i += 2)
-        {
-            const auto y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (u, previousOutput[i]), coefficient[i]), previousInput);
-            previousInput = previousOutput[i];
-            previousOutput[i] = y;
-            u = y;
-        }
-
-        const auto outputA = u;
-        u = x0;
-        previousInput = inputMemoryB;
-
-#pragma GCC unroll 16
-        for (int i = 1; i < NC; i += 2)
-        {
-            const auto y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (u, previousOutput[i]), coefficient[i]), previousInput);
-            previousInput = previousOutput[i];
-            previousOutput[i] = y;
-            u = y;
-        }
-
-        _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (half, _mm_add_pd (outputA, u)));
-        inputMemoryA = x1;
-        inputMemoryB = x0;
+        const auto outputA = r.template runChain<0> (x1, r.inputMemoryA);
+        const auto outputB = r.template runChain<1> (x0, r.inputMemoryB);
+        _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (half, _mm_add_pd (outputA, outputB)));
+        r.inputMemoryA = x1;
+        r.inputMemoryB = x0;
     }
     while (++frame < numOutputFrames);
 
-    _mm_store_pd (state, inputMemoryA);
-    _mm_store_pd (state + 2, inputMemoryB);
-
-#pragma GCC unroll 16
-    for (int i = 0; i < NC; ++i)
-        _mm_store_pd (state + 6 + 4 * i, previousOutput[i]);
+    r.storeTo (state);
 }
 
 //==============================================================================
