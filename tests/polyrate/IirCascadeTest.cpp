@@ -349,11 +349,12 @@ TEST (IirCascade, ProcessingNeitherAllocatesNorLocks)
     if (! wavelith::test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocation hooks are not available in this build";
 
+    for (const auto kernel : supportedKernels())
     for (const std::uint32_t numChannels : { 2u, 3u })
     {
         const auto input = uniformNoiseChannels (numChannels, 512, 1);
         const auto channels = pointersTo (input);
-        CascadePair cascades (numChannels, 512, 1);
+        CascadePair cascades (numChannels, 512, 1, kernel);
 
         wavelith::test::ScopedAllocationCounter counter;
 
@@ -369,8 +370,8 @@ TEST (IirCascade, ProcessingNeitherAllocatesNorLocks)
         cascades.down.clear();
         cascades.process (channels.data(), 512);
 
-        EXPECT_EQ (counter.getAllocations(), 0) << numChannels << " channels";
-        EXPECT_EQ (counter.getLocks(), 0) << numChannels << " channels";
+        EXPECT_EQ (counter.getAllocations(), 0) << numChannels << " channels, kernel " << (int) kernel;
+        EXPECT_EQ (counter.getLocks(), 0) << numChannels << " channels, kernel " << (int) kernel;
     }
 }
 
