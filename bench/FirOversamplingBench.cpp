@@ -7,15 +7,18 @@
 //   polyrate_sse2  our converters with the plain (SSE2) kernels, one pair per channel
 //   soxr           libsoxr, very high quality, linear phase, one thread
 //   juce           the framework's oversampler, FIR equiripple, maximum quality
-// The converters without a fixed output count (ours alone, libsoxr) get a FIFO that pads the
-// start with zeros, as the engine's down-sampler does, so that every peer returns exactly one
-// block per block.
+// The converters without a fixed output count (ours alone, libsoxr) get a FIFO that returns
+// exactly one block per block. It starts with as many frames of silence as the peer's output
+// ever falls behind its input (found by a dry run of the same blocks), so that no block after the
+// start finds it short; the summary counts the blocks that still did (under-runs) and prints
+// each peer's latency as a host would have to report it, FIFO included.
 //
 // Each peer prints, beside its time, the worst image (up) and alias (down) from the lower
 // Nyquist frequency up to the higher one and its -3 dB point, both measured from impulse
 // responses, and the round trip's latency, measured as the delay of an impulse. After the run:
-// a summary with the ratio to libsoxr and the goal per order, the figures, and the cost of 2000
-// consecutive 64-frame blocks timed one by one (median, 99th percentile, maximum).
+// a summary with the ratio to libsoxr beside the goal, the figures, the under-runs, and the cost
+// of 2000 consecutive 64-frame blocks timed one by one, the peers taking turns block by block
+// (median, 99th percentile, maximum).
 //
 //     fir_oversampling_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //                            --benchmark_report_aggregates_only=true
@@ -49,9 +52,11 @@ using namespace wavelith::bench;
 constexpr int numChannels = 2;
 constexpr auto juceFilter = JuceOversampling::filterHalfBandFIREquiripple;
 
-// The goal per order: no more than the reference converter costs relative to libsoxr, measured
-// side by side on this machine class.
-constexpr double goalRatioToSoxr[] = { 2.3, 1.6, 1.1, 0.80, 0.66 };
+// The goal at every order and block length: no slower than libsoxr.
+constexpr double goalRatioToSoxr = 1.0;
+
+// The goal for the steadiness of the cost: 99th percentile over median of a 64-frame block.
+constexpr double goalSteadiness = 2.0;
 
 enum class Peer
 {
@@ -82,17 +87,26 @@ std::vector<std::vector<double>> makeNoise (int length)
 }
 
 //==============================================================================
-/** Turns a stream of varying counts into blocks of exactly n frames, zeros first while short. */
+/** Turns a stream of varying counts into blocks of exactly n frames. It starts with `prime`
+    frames of silence; a block that finds fewer frames than it needs is an under-run, counted and
+    padded with zeros at its start. It also tracks how far the appended stream ever fell behind
+    the delivered one, the prime that a run of the same blocks needs to never under-run.
+*/
 class BlockFifo
 {
 public:
-    explicit BlockFifo (std::size_t capacity) : channels (numChannels, std::vector<double> (capacity, 0.0)) {}
+    BlockFifo (std::size_t capacity, std::size_t prime)
+        : channels (numChannels, std::vector<double> (capacity + prime, 0.0))
+    {
+        std::fill (std::begin (filled), std::end (filled), prime);
+    }
 
     void append (int channel, const double* samples, std::size_t count)
     {
         auto& fifo = channels[(std::size_t) channel];
         std::copy (samples, samples + count, fifo.begin() + (std::ptrdiff_t) filled[(std::size_t) channel]);
         filled[(std::size_t) channel] += count;
+        appended[(std::size_t) channel] += count;
     }
 
     void deliver (double* const* output, std::size_t n)
@@ -100,6 +114,12 @@ public:
         for (std::size_t c = 0; c < (std::size_t) numChannels; ++c)
         {
             auto& fifo = channels[c];
+            delivered[c] += n;
+            largestDeficit = std::max (largestDeficit, delivered[c] > appended[c] ? delivered[c] - appended[c] : 0);
+
+            if (filled[c] < n && c == 0)
+                ++underRuns;
+
             const auto available = std::min (filled[c], n);
             std::fill (output[c], output[c] + (n - available), 0.0);
             std::copy (fifo.begin(), fifo.begin() + (std::ptrdiff_t) available, output[c] + (n - available));
@@ -108,9 +128,14 @@ public:
         }
     }
 
+    int getUnderRuns() const { return underRuns; }
+    std::size_t getLargestDeficit() const { return largestDeficit; }
+
 private:
     std::vector<std::vector<double>> channels;
-    std::size_t filled[numChannels] {};
+    std::size_t filled[numChannels] {}, appended[numChannels] {}, delivered[numChannels] {};
+    std::size_t largestDeficit = 0;
+    int underRuns = 0;
 };
 
 /** One stereo round trip per call: n frames in, n frames out. */
@@ -119,6 +144,9 @@ class RoundTrip
 public:
     virtual ~RoundTrip() = default;
     virtual void process (const double* const* input, double* const* output, int n) = 0;
+
+    /** The FIFO behind a peer without a fixed output count, or null. */
+    virtual const BlockFifo* getFifo() const { return nullptr; }
 };
 
 class EngineRoundTrip : public RoundTrip
@@ -146,8 +174,8 @@ public:
 class ConverterRoundTrip : public RoundTrip
 {
 public:
-    ConverterRoundTrip (int order, int blockLength, polyrate::fir::Instructions instructions)
-        : fifo ((std::size_t) blockLength * 4 + 4096)
+    ConverterRoundTrip (int order, int blockLength, polyrate::fir::Instructions instructions, std::size_t prime)
+        : fifo ((std::size_t) blockLength * 4 + 4096, prime)
     {
         const auto factor = (double) (1 << order);
 
@@ -172,6 +200,8 @@ public:
         fifo.deliver (output, (std::size_t) n);
     }
 
+    const BlockFifo* getFifo() const override { return &fifo; }
+
 private:
     std::vector<std::unique_ptr<polyrate::fir::FirConverter>> up, down;
     BlockFifo fifo;
@@ -194,14 +224,14 @@ soxr_t makeSoxr (double inputRate, double outputRate)
 class SoxrRoundTrip : public RoundTrip
 {
 public:
-    SoxrRoundTrip (int order, int blockLength)
+    SoxrRoundTrip (int order, int blockLength, std::size_t prime)
         : up (makeSoxr (1.0, (double) (1 << order))),
           down (makeSoxr ((double) (1 << order), 1.0)),
           middleCapacity (((std::size_t) blockLength << order) * 4 + 65536),
           outputCapacity ((std::size_t) blockLength * 4 + 65536),
           middle (numChannels, std::vector<double> (middleCapacity)),
           lowered (numChannels, std::vector<double> (outputCapacity)),
-          fifo (outputCapacity * 2)
+          fifo (outputCapacity * 2, prime)
     {
     }
 
@@ -224,6 +254,8 @@ public:
 
         fifo.deliver (output, (std::size_t) n);
     }
+
+    const BlockFifo* getFifo() const override { return &fifo; }
 
 private:
     soxr_t up, down;
@@ -248,18 +280,53 @@ private:
     std::unique_ptr<JuceOversampling> oversampling;
 };
 
-std::unique_ptr<RoundTrip> makeRoundTrip (Peer peer, int order, int blockLength)
+std::unique_ptr<RoundTrip> makeUnprimedRoundTrip (Peer peer, int order, int blockLength, std::size_t prime)
 {
     switch (peer)
     {
         case Peer::polyrate: return std::make_unique<EngineRoundTrip> (order, blockLength);
-        case Peer::polyrateSse2: return std::make_unique<ConverterRoundTrip> (order, blockLength, polyrate::fir::Instructions::baseline);
-        case Peer::soxr: return std::make_unique<SoxrRoundTrip> (order, blockLength);
+        case Peer::polyrateSse2:
+            return std::make_unique<ConverterRoundTrip> (order, blockLength, polyrate::fir::Instructions::baseline, prime);
+        case Peer::soxr: return std::make_unique<SoxrRoundTrip> (order, blockLength, prime);
         case Peer::juce: return std::make_unique<JuceRoundTrip> (order, blockLength);
     }
 
     return nullptr;
 }
+
+/** How many frames of silence a peer's FIFO needs to never under-run at this block length: the
+    largest deficit of a dry run of a million frames (output counts do not depend on the signal),
+    found once per peer, order and block length. */
+std::size_t findPrime (Peer peer, int order, int blockLength)
+{
+    static std::map<RoundTripKey<Peer>, std::size_t> primes;
+
+    if (const auto found = primes.find ({ peer, order, blockLength }); found != primes.end())
+        return found->second;
+
+    const auto dryRun = makeUnprimedRoundTrip (peer, order, blockLength, 0);
+
+    if (dryRun->getFifo() == nullptr)
+        return primes[{ peer, order, blockLength }] = 0;
+
+    std::vector<double> input ((std::size_t) blockLength, 0.0), output ((std::size_t) blockLength * numChannels);
+    const double* inputChannels[] = { input.data(), input.data() };
+    double* outputChannels[] = { output.data(), output.data() + blockLength };
+
+    for (int block = 0; block < (1 << 20) / blockLength; ++block)
+        dryRun->process (inputChannels, outputChannels, blockLength);
+
+    return primes[{ peer, order, blockLength }] = dryRun->getFifo()->getLargestDeficit();
+}
+
+/** A peer ready to run blocks of blockLength, its FIFO (if any) primed. */
+std::unique_ptr<RoundTrip> makeRoundTrip (Peer peer, int order, int blockLength)
+{
+    return makeUnprimedRoundTrip (peer, order, blockLength, findPrime (peer, order, blockLength));
+}
+
+/** Under-runs per peer, order and block length, over every round trip the run timed. */
+std::map<RoundTripKey<Peer>, int> underRuns;
 
 //==============================================================================
 void roundTrip (benchmark::State& state, Peer peer, int order, int blockLength, std::map<std::string, double> figures)
@@ -275,6 +342,12 @@ void roundTrip (benchmark::State& state, Peer peer, int order, int blockLength, 
         roundTrip->process (inputChannels, outputChannels, blockLength);
         benchmark::DoNotOptimize (output[0].data());
         benchmark::ClobberMemory();
+    }
+
+    if (const auto* fifo = roundTrip->getFifo())
+    {
+        underRuns[{ peer, order, blockLength }] += fifo->getUnderRuns();
+        state.counters["under_runs"] = fifo->getUnderRuns();
     }
 
     state.counters["ns_per_frame"] = benchmark::Counter ((double) blockLength, benchmark::Counter::kIsIterationInvariantRate
@@ -440,6 +513,7 @@ struct Figures
 {
     polyrate::test::ResponseFigures up, down;
     int latency = 0;
+    std::size_t prime = 0;
 };
 
 //==============================================================================
@@ -451,30 +525,50 @@ struct BlockCosts
     double median = 0.0, percentile99 = 0.0, maximum = 0.0;
 };
 
-BlockCosts timeConsecutiveBlocks (Peer peer, int order, int blockLength = 64, int blocks = 2000)
+/** The cost of `blocks` consecutive blocks of every peer, timed one by one. The peers take turns
+    block by block, the first of each turn rotating, so that every peer sees the same moments of
+    the machine. */
+std::map<Peer, BlockCosts> timeConsecutiveBlocks (int order, int blockLength = 64, int blocks = 2000)
 {
-    const auto roundTrip = makeRoundTrip (peer, order, blockLength);
     const auto input = makeNoise (blockLength);
     auto output = input;
     const double* inputChannels[] = { input[0].data(), input[1].data() };
     double* outputChannels[] = { output[0].data(), output[1].data() };
+    std::vector<std::unique_ptr<RoundTrip>> roundTrips;
 
-    // Past every filling phase first.
-    for (int block = 0; block < 4096 / blockLength + 64; ++block)
-        roundTrip->process (inputChannels, outputChannels, blockLength);
-
-    std::vector<double> costs ((std::size_t) blocks);
-
-    for (auto& cost : costs)
+    for (const auto peer : peers)
     {
-        const auto start = std::chrono::steady_clock::now();
-        roundTrip->process (inputChannels, outputChannels, blockLength);
-        benchmark::DoNotOptimize (output[0].data());
-        cost = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        roundTrips.push_back (makeRoundTrip (peer, order, blockLength));
+
+        // Past every filling phase first.
+        for (int block = 0; block < 4096 / blockLength + 64; ++block)
+            roundTrips.back()->process (inputChannels, outputChannels, blockLength);
     }
 
-    std::sort (costs.begin(), costs.end());
-    return { costs[costs.size() / 2], costs[costs.size() * 99 / 100], costs.back() };
+    std::vector<std::vector<double>> costs (peers.size(), std::vector<double> ((std::size_t) blocks));
+
+    for (std::size_t block = 0; block < (std::size_t) blocks; ++block)
+    {
+        for (std::size_t turn = 0; turn < peers.size(); ++turn)
+        {
+            const auto p = (block + turn) % peers.size();
+            const auto start = std::chrono::steady_clock::now();
+            roundTrips[p]->process (inputChannels, outputChannels, blockLength);
+            benchmark::DoNotOptimize (output[0].data());
+            costs[p][block] = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        }
+    }
+
+    std::map<Peer, BlockCosts> result;
+
+    for (std::size_t p = 0; p < peers.size(); ++p)
+    {
+        auto& c = costs[p];
+        std::sort (c.begin(), c.end());
+        result[peers[p]] = { c[c.size() / 2], c[c.size() * 99 / 100], c.back() };
+    }
+
+    return result;
 }
 
 //==============================================================================
@@ -497,7 +591,7 @@ public:
             if (ours != nullptr && soxr != nullptr)
             {
                 const auto ratio = *ours / *soxr;
-                std::printf (" | %5.2f (<= %.2f) %s", ratio, goalRatioToSoxr[order - 1], ratio <= goalRatioToSoxr[order - 1] ? "met" : "MISSED");
+                std::printf (" | %5.2f (<= %.2f) %s", ratio, goalRatioToSoxr, ratio <= goalRatioToSoxr ? "met" : "MISSED");
             }
         });
 
@@ -507,6 +601,27 @@ public:
                        {
                            const auto& f = figures.at ({ peer, order });
                            std::printf (" | %6.1f/%6.1f  %.4f  %5d", f.up.worstStopBandDb, f.down.worstStopBandDb, f.up.halfPowerPoint, f.latency);
+                       });
+
+        std::printf ("\nLatency as a host would be told, FIFO included: %s (frames of silence the FIFO starts with)\n",
+                     "round trip at blocks of 128");
+        printPerOrder ("", 16, peers, nameOf, [this] (Peer peer, int order)
+                       {
+                           const auto& f = figures.at ({ peer, order });
+                           std::printf (" | %7d (%5zu)", f.latency, f.prime);
+                       });
+
+        std::printf ("\nUnder-runs after the start (blocks the primed FIFO could not fill), every timed block: blocks of %d / %d\n",
+                     blockLengths[0], blockLengths[1]);
+        printPerOrder ("", 16, peers, nameOf, [] (Peer peer, int order)
+                       {
+                           const auto count = [&] (int blockLength)
+                           {
+                               const auto found = underRuns.find ({ peer, order, blockLength });
+                               return found != underRuns.end() ? found->second : 0;
+                           };
+
+                           std::printf (" | %7d / %6d", count (blockLengths[0]), count (blockLengths[1]));
                        });
     }
 };
@@ -527,6 +642,7 @@ int main (int argc, char** argv)
             f.up = measureUp (peer, order);
             f.down = measureDown (peer, order);
             f.latency = measureLatency (peer, order, 128);
+            f.prime = findPrime (peer, order, 128);
         }
 
         // Peers next to one another, so that they see the same state of the machine.
@@ -550,11 +666,17 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSummary();
 
-    printPerOrder ("\nCost of 2000 consecutive 64-frame blocks, timed one by one, ns per block: median / 99th percentile / maximum "
-                   "(99th percentile over median)\n",
-                   32, peers, nameOf, [] (Peer peer, int order)
+    std::map<int, std::map<Peer, BlockCosts>> steadiness;
+
+    for (int order = 1; order <= maxOrder; ++order)
+        steadiness[order] = timeConsecutiveBlocks (order);
+
+    std::printf ("\nCost of 2000 consecutive 64-frame blocks, timed one by one, the peers taking turns, ns per block: median / "
+                 "99th percentile / maximum (99th percentile over median; goal for ours <= %.1f)\n",
+                 goalSteadiness);
+    printPerOrder ("", 32, peers, nameOf, [&] (Peer peer, int order)
                    {
-                       const auto costs = timeConsecutiveBlocks (peer, order);
+                       const auto& costs = steadiness[order][peer];
                        std::printf (" | %7.0f / %7.0f / %7.0f (%5.2f)", costs.median, costs.percentile99, costs.maximum,
                                     costs.percentile99 / costs.median);
                    });

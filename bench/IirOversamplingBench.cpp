@@ -8,6 +8,10 @@
 // summary at the end sets them side by side, with the processor's clock measured from a chain of
 // dependent integer additions to turn times into cycles.
 //
+// Then each stage alone, up and down, with both kernel sets: cycles per frame at the stage's lower
+// rate beside its FMA-issue floor (two FMAs per register of two sections, two FMAs per cycle), and
+// stage 1's goal against that floor.
+//
 //     iir_oversampling_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
 #include "HalfbandMeasurement.h"
@@ -15,6 +19,7 @@
 #include "support/Noise.h"
 #include "support/RoundTripBench.h"
 
+#include "polyrate/iir/AllpassHalfbandStage.h"
 #include "polyrate/iir/IirDownCascade.h"
 #include "polyrate/iir/IirUpCascade.h"
 
@@ -154,6 +159,75 @@ void roundTripJuce (benchmark::State& state, int order, int blockLength, Rejecti
 }
 
 //==============================================================================
+// One stage alone: 512 frames at its lower rate per call, up or down.
+
+constexpr std::uint32_t stageFrames = 512;
+constexpr int stageCoefficientCounts[] = { 11, 5, 3, 3, 2 };
+
+// At most this many cycles per stage frame over the floor, for stage 1 with the fastest kernels.
+constexpr double goalStage1OverFloor = 1.3;
+
+/** The floor of a stage with the AVX2/FMA kernels, cycles per stage frame: each register of two
+    sections takes two FMAs a frame, and the processor issues two a cycle. */
+int fmaIssueFloor (int stage)
+{
+    return (stageCoefficientCounts[stage - 1] + 1) / 2;
+}
+
+std::vector<double> stageCoefficients (int stage)
+{
+    auto transition = polyrate::IirCascadeBase::firstStageTransition;
+
+    for (int s = 1; s < stage; ++s)
+        transition = (transition + 0.5) * 0.5;
+
+    return polyrate::designHalfbandCoefficients (polyrate::IirCascadeBase::stageAttenuation, transition);
+}
+
+template <int NC>
+void stageAlone (benchmark::State& state, int stage, bool up, HalfbandKernel kernel)
+{
+    polyrate::AllpassHalfbandStage<NC> allpass;
+    allpass.setCoefficients (stageCoefficients (stage).data());
+    const auto noise = wavelith::test::uniformNoise (4 * stageFrames, 29);
+    std::vector<double> output (4 * stageFrames);
+
+    for (auto _ : state)
+    {
+        if (up)
+            allpass.upSample (noise.data(), output.data(), stageFrames, kernel);
+        else
+            allpass.downSample (noise.data(), output.data(), stageFrames, kernel);
+
+        benchmark::DoNotOptimize (output.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) stageFrames, benchmark::Counter::kIsIterationInvariantRate
+                                                                                   | benchmark::Counter::kInvert);
+}
+
+void registerStage (int stage, bool up, HalfbandKernel kernel, const std::string& name)
+{
+    const auto register_ = [&] (auto function) { benchmark::RegisterBenchmark (name.c_str(), function, stage, up, kernel); };
+
+    switch (stageCoefficientCounts[stage - 1])
+    {
+        case 11: register_ (stageAlone<11>); break;
+        case 5: register_ (stageAlone<5>); break;
+        case 3: register_ (stageAlone<3>); break;
+        case 2: register_ (stageAlone<2>); break;
+        default: break;
+    }
+}
+
+std::string stageName (int stage, bool up, HalfbandKernel kernel)
+{
+    return "stage:" + std::to_string (stage) + (up ? "/up/" : "/down/")
+         + (kernel == HalfbandKernel::sse2 ? "polyrate_sse2" : "polyrate");
+}
+
+//==============================================================================
 // Stop-band rejection, measured from outside on one channel, as the tests measure ours: the
 // strongest image of a pass band (up) and the strongest alias onto it (down), below the pass
 // band, over the whole high-rate band.
@@ -239,6 +313,51 @@ class SummaryReporter : public RoundTripReporter<Implementation>
 public:
     SummaryReporter() : RoundTripReporter (implementations, nameOf) {}
 
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        RoundTripReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool isSingle = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+
+            if ((isMedian || isSingle) && run.run_name.str().rfind ("stage:", 0) == 0)
+                stageNanoseconds[run.run_name.str()] = run.GetAdjustedRealTime() / stageFrames;
+        }
+    }
+
+    /** Each stage alone: cycles per stage frame, up / down, and over the floor. */
+    void printStages (double gigahertz) const
+    {
+        std::printf ("\nEach stage alone, cycles per frame at its lower rate (up / down), at the measured clock\n");
+        std::printf ("%5s | %5s | %21s | %21s | %s\n", "stage", "floor", "polyrate", "polyrate_sse2", "polyrate over floor (goal)");
+
+        for (int stage = 1; stage <= maxOrder; ++stage)
+        {
+            const auto cycles = [&] (bool up, HalfbandKernel kernel)
+            {
+                const auto found = stageNanoseconds.find (stageName (stage, up, kernel));
+                return found != stageNanoseconds.end() ? found->second * gigahertz : 0.0;
+            };
+
+            const auto floor = (double) fmaIssueFloor (stage);
+            const auto up = cycles (true, HalfbandKernel::avx2Fma), down = cycles (false, HalfbandKernel::avx2Fma);
+            std::printf ("%5d | %5.0f | %9.2f / %9.2f | %9.2f / %9.2f | %.2f / %.2f", stage, floor, up, down,
+                         cycles (true, HalfbandKernel::sse2), cycles (false, HalfbandKernel::sse2), up / floor, down / floor);
+
+            if (stage == 1)
+            {
+                const auto met = std::max (up, down) / floor <= goalStage1OverFloor;
+                std::printf (" (<= %.2f) %s", goalStage1OverFloor, met ? "met" : "MISSED");
+            }
+
+            std::printf ("\n");
+        }
+    }
+
+    std::map<std::string, double> stageNanoseconds;
+
     void printSummary() const
     {
         printTimes (" (cycles at the clock measured from dependent additions)", 2, "juce / polyrate", [this] (int order, int blockLength)
@@ -310,8 +429,18 @@ int main (int argc, char** argv)
         }
     }
 
+    const auto stageKernels = polyrate::isHalfbandKernelSupported (HalfbandKernel::avx2Fma)
+                                ? std::vector<HalfbandKernel> { HalfbandKernel::avx2Fma, HalfbandKernel::sse2 }
+                                : std::vector<HalfbandKernel> { HalfbandKernel::sse2 };
+
+    for (int stage = 1; stage <= maxOrder; ++stage)
+        for (const auto kernel : stageKernels)
+            for (const auto up : { true, false })
+                registerStage (stage, up, kernel, stageName (stage, up, kernel));
+
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSummary();
+    reporter.printStages (reporter.getGigahertz());
     benchmark::Shutdown();
     return 0;
 }

@@ -192,6 +192,9 @@ public:
         }
     }
 
+    /** The clock measured from dependent additions, or 0 when that benchmark did not run. */
+    double getGigahertz() const { return gigahertz; }
+
     /** ns per input frame of a round trip, or null when it did not run. */
     const double* timeOf (Peer peer, int order, int blockLength) const
     {

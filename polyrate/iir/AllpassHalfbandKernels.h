@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <emmintrin.h>
+#include <type_traits>
 #include <immintrin.h>
 
 namespace polyrate::kernels
@@ -56,80 +57,78 @@ inline __m128d loadFrame (const OneChannel& input, std::uint32_t frame) noexcept
 // SSE2: one channel pair per register, chains A and B one after the other, every section exactly
 // y = (u - y')·c + u'.
 
+/** The state of one stage in SSE2 registers, one section per register. */
+template <int NC>
+struct Sse2Registers
+{
+    __m128d coefficient[NC], previousOutput[NC];
+    __m128d inputMemoryA, inputMemoryB;
+
+    explicit Sse2Registers (const double* state) noexcept
+    {
+#pragma GCC unroll 16
+        for (int i = 0; i < NC; ++i)
+        {
+            coefficient[i] = _mm_load_pd (state + 4 + 4 * i);
+            previousOutput[i] = _mm_load_pd (state + 6 + 4 * i);
+        }
+
+        inputMemoryA = _mm_load_pd (state);
+        inputMemoryB = _mm_load_pd (state + 2);
+    }
+
+    void storeTo (double* state) const noexcept
+    {
+        _mm_store_pd (state, inputMemoryA);
+        _mm_store_pd (state + 2, inputMemoryB);
+
+#pragma GCC unroll 16
+        for (int i = 0; i < NC; ++i)
+            _mm_store_pd (state + 6 + 4 * i, previousOutput[i]);
+    }
+
+    /** One frame x through the chain whose first section is `first` (0 for A, 1 for B). */
+    template <int first>
+    __m128d runChain (__m128d x, __m128d previousInput) noexcept
+    {
+        auto u = x;
+
+#pragma GCC unroll 16
+        for (int i = first; i < NC; i += 2)
+        {
+            const auto y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (u, previousOutput[i]), coefficient[i]), previousInput);
+            previousInput = previousOutput[i];
+            previousOutput[i] = y;
+            u = y;
+        }
+
+        return u;
+    }
+};
+
 template <int NC, typename Input>
 void upSampleSse2 (double* state, Input input, double* output, std::uint32_t numFrames) noexcept
 {
-    __m128d coefficient[NC], previousOutput[NC];
-
-#pragma GCC unroll 16
-    for (int i = 0; i < NC; ++i)
-    {
-        coefficient[i] = _mm_load_pd (state + 4 + 4 * i);
-        previousOutput[i] = _mm_load_pd (state + 6 + 4 * i);
-    }
-
-    __m128d inputMemoryA = _mm_load_pd (state);
-    __m128d inputMemoryB = _mm_load_pd (state + 2);
+    Sse2Registers<NC> r (state);
     std::uint32_t frame = 0;
 
     do
     {
         const auto x = loadFrame (input, frame);
-
-        auto u = x;
-        auto previousInput = inputMemoryA;
-
-#pragma GCC unroll 16
-        for (int i = 0; i < NC; i += 2)
-        {
-            const auto y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (u, previousOutput[i]), coefficient[i]), previousInput);
-            previousInput = previousOutput[i];
-            previousOutput[i] = y;
-            u = y;
-        }
-
-        const auto outputA = u;
-        u = x;
-        previousInput = inputMemoryB;
-
-#pragma GCC unroll 16
-        for (int i = 1; i < NC; i += 2)
-        {
-            const auto y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (u, previousOutput[i]), coefficient[i]), previousInput);
-            previousInput = previousOutput[i];
-            previousOutput[i] = y;
-            u = y;
-        }
-
-        _mm_storeu_pd (output + 4 * frame, outputA);
-        _mm_storeu_pd (output + 4 * frame + 2, u);
-        inputMemoryA = x;
-        inputMemoryB = x;
+        _mm_storeu_pd (output + 4 * frame, r.template runChain<0> (x, r.inputMemoryA));
+        _mm_storeu_pd (output + 4 * frame + 2, r.template runChain<1> (x, r.inputMemoryB));
+        r.inputMemoryA = x;
+        r.inputMemoryB = x;
     }
     while (++frame < numFrames);
 
-    _mm_store_pd (state, inputMemoryA);
-    _mm_store_pd (state + 2, inputMemoryB);
-
-#pragma GCC unroll 16
-    for (int i = 0; i < NC; ++i)
-        _mm_store_pd (state + 6 + 4 * i, previousOutput[i]);
+    r.storeTo (state);
 }
 
 template <int NC>
 void downSampleSse2 (double* state, const double* input, double* output, std::uint32_t numOutputFrames) noexcept
 {
-    __m128d coefficient[NC], previousOutput[NC];
-
-#pragma GCC unroll 16
-    for (int i = 0; i < NC; ++i)
-    {
-        coefficient[i] = _mm_load_pd (state + 4 + 4 * i);
-        previousOutput[i] = _mm_load_pd (state + 6 + 4 * i);
-    }
-
-    __m128d inputMemoryA = _mm_load_pd (state);
-    __m128d inputMemoryB = _mm_load_pd (state + 2);
+    Sse2Registers<NC> r (state);
     const auto half = _mm_set1_pd (0.5);
     std::uint32_t frame = 0;
 
@@ -137,44 +136,15 @@ void downSampleSse2 (double* state, const double* input, double* output, std::ui
     {
         const auto x0 = _mm_loadu_pd (input + 4 * frame);
         const auto x1 = _mm_loadu_pd (input + 4 * frame + 2);
-
-        auto u = x1;
-        auto previousInput = inputMemoryA;
-
-#pragma GCC unroll 16
-        for (int i = 0; i < NC; i += 2)
-        {
-            const auto y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (u, previousOutput[i]), coefficient[i]), previousInput);
-            previousInput = previousOutput[i];
-            previousOutput[i] = y;
-            u = y;
-        }
-
-        const auto outputA = u;
-        u = x0;
-        previousInput = inputMemoryB;
-
-#pragma GCC unroll 16
-        for (int i = 1; i < NC; i += 2)
-        {
-            const auto y = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (u, previousOutput[i]), coefficient[i]), previousInput);
-            previousInput = previousOutput[i];
-            previousOutput[i] = y;
-            u = y;
-        }
-
-        _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (half, _mm_add_pd (outputA, u)));
-        inputMemoryA = x1;
-        inputMemoryB = x0;
+        const auto outputA = r.template runChain<0> (x1, r.inputMemoryA);
+        const auto outputB = r.template runChain<1> (x0, r.inputMemoryB);
+        _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (half, _mm_add_pd (outputA, outputB)));
+        r.inputMemoryA = x1;
+        r.inputMemoryB = x0;
     }
     while (++frame < numOutputFrames);
 
-    _mm_store_pd (state, inputMemoryA);
-    _mm_store_pd (state + 2, inputMemoryB);
-
-#pragma GCC unroll 16
-    for (int i = 0; i < NC; ++i)
-        _mm_store_pd (state + 6 + 4 * i, previousOutput[i]);
+    r.storeTo (state);
 }
 
 //==============================================================================
@@ -188,9 +158,27 @@ void downSampleSse2 (double* state, const double* input, double* output, std::ui
 // Up-sampling keeps A in the low half and B in the high half, so the two outputs of a frame are
 // one 256-bit store. Down-sampling keeps B low and A high, so the two input frames (the first
 // for B, the second for A) are one 256-bit load. With an odd count the last register carries an
-// unused section with coefficient 0 in chain B's half.
+// unused section with coefficient 0 in chain B's half; chain B's output is then the input of
+// that last register.
+//
+// How the frames are scheduled depends on the register count P = (NC + 1) / 2:
+// - P >= 3 (stages 1 and 2) has more than enough work per frame to fill the FMA units, but a
+//   frame's chain is 2·P FMAs deep, and running it frame after frame keeps too many waiting
+//   instructions for the scheduler to reach the next frame. The kernel is software-pipelined
+//   instead: in one step register m processes frame t - m, reading what register m - 1 produced
+//   in the step before, so every FMA of a step is independent of the others. The arithmetic is
+//   exactly the one-frame form.
+// - P <= 2 (stages 3 to 5) has too little work to hide the FMA latency of the recurrence. The
+//   kernel runs two frames per step and computes the second from the state before the first:
+//       y1 = (c·u1 + u0) - c·(c·u0 + u') + c²·y'
+//   one dependent FMA per two frames. y0 is the one-frame form; y1 differs from it by rounding,
+//   a unit or two in the last place.
 
 #define POLYRATE_AVX2_FMA __attribute__ ((target ("avx2,fma")))
+
+// The frame loops below share the kernels' registers by reference: they must be inlined into the
+// kernel, or every register becomes a memory access.
+#define POLYRATE_AVX2_FMA_INLINE __attribute__ ((target ("avx2,fma"), always_inline)) inline
 
 /** A frame of two channels in both halves: chains A and B take the same input. */
 POLYRATE_AVX2_FMA inline __m256d loadFrameTwice (const PairFrames& input, std::uint32_t frame) noexcept
@@ -217,119 +205,292 @@ POLYRATE_AVX2_FMA inline __m256d loadSections (const double* state, int low, int
     return _mm256_insertf128_pd (_mm256_castpd128_pd256 (lowHalf), highHalf, 1);
 }
 
-template <int NC, typename Input>
-POLYRATE_AVX2_FMA void upSampleAvx2Fma (double* state, Input input, double* output, std::uint32_t numFrames) noexcept
+/** The frames an up stage reads and writes: one input frame for both chains, two output frames
+    (A then B) in one store. */
+template <typename Input>
+struct UpFrames
 {
-    constexpr int numPairs = (NC + 1) / 2;
+    static constexpr int chainBHalf = 0b1100;
+
+    Input input;
+    double* output;
+
+    POLYRATE_AVX2_FMA __m256d load (std::uint32_t frame) const noexcept { return loadFrameTwice (input, frame); }
+    POLYRATE_AVX2_FMA void store (std::uint32_t frame, __m256d chains) const noexcept
+    {
+        _mm256_storeu_pd (output + 4 * frame, chains);
+    }
+
+    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second) const noexcept
+    {
+        store (frame, first);
+        store (frame + 1, second);
+    }
+};
+
+/** The frames a down stage reads and writes: two input frames (B's then A's) in one load, half
+    the chains' sum out. */
+struct DownFrames
+{
+    static constexpr int chainBHalf = 0b0011;
+
+    const double* input;
+    double* output;
+
+    POLYRATE_AVX2_FMA __m256d load (std::uint32_t frame) const noexcept { return _mm256_loadu_pd (input + 4 * frame); }
+    POLYRATE_AVX2_FMA void store (std::uint32_t frame, __m256d chains) const noexcept
+    {
+        const auto sum = _mm_add_pd (_mm256_extractf128_pd (chains, 1), _mm256_castpd256_pd128 (chains));
+        _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (_mm_set1_pd (0.5), sum));
+    }
+
+    /** Two consecutive frames with one add and one multiply. */
+    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second) const noexcept
+    {
+        const auto chainsB = _mm256_permute2f128_pd (first, second, 0x20);
+        const auto chainsA = _mm256_permute2f128_pd (first, second, 0x31);
+        _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (chainsA, chainsB)));
+    }
+};
+
+/** One section pair for one frame: y = (c·u + u') - c·y'. */
+POLYRATE_AVX2_FMA inline __m256d allpassSections (__m256d c, __m256d u, __m256d previousInput, __m256d previousOutput) noexcept
+{
+    return _mm256_fnmadd_pd (c, previousOutput, _mm256_fmadd_pd (c, u, previousInput));
+}
+
+/** Both chains' outputs from the last register's output and input: with an odd count chain B
+    ended one register earlier. */
+template <int NC, typename Frames>
+POLYRATE_AVX2_FMA inline __m256d chainOutputs (__m256d lastOutput, __m256d lastInput) noexcept
+{
+    if constexpr ((NC & 1) != 0)
+        return _mm256_blend_pd (lastOutput, lastInput, Frames::chainBHalf);
+    else
+        return lastOutput;
+}
+
+/** The chains of one stage in registers: coefficients, previous outputs and the previous input
+    frame, in the half order of Frames. */
+template <int NC>
+struct ChainRegisters
+{
+    static constexpr int numPairs = (NC + 1) / 2;
+
     __m256d coefficient[numPairs], previousOutput[numPairs];
+    __m256d previousFrame;
+};
+
+/** One frame through every register, one after the other. */
+template <int NC, typename Frames>
+POLYRATE_AVX2_FMA_INLINE void runOneFrame (ChainRegisters<NC>& r, const Frames& frames, std::uint32_t frame) noexcept
+{
+    const auto x = frames.load (frame);
+    auto u = x, previousInput = r.previousFrame, lastInput = x;
+
+#pragma GCC unroll 16
+    for (int m = 0; m < ChainRegisters<NC>::numPairs; ++m)
+    {
+        lastInput = u;
+        const auto y = allpassSections (r.coefficient[m], u, previousInput, r.previousOutput[m]);
+        previousInput = r.previousOutput[m];
+        r.previousOutput[m] = y;
+        u = y;
+    }
+
+    frames.store (frame, chainOutputs<NC, Frames> (u, lastInput));
+    r.previousFrame = x;
+}
+
+/** Two frames per step, the second computed from the state before the first (P <= 2). */
+template <int NC, typename Frames>
+POLYRATE_AVX2_FMA_INLINE void runLookAhead (ChainRegisters<NC>& r, const Frames& frames, std::uint32_t numFrames) noexcept
+{
+    constexpr int numPairs = ChainRegisters<NC>::numPairs;
+    __m256d coefficientSquared[numPairs];
 
 #pragma GCC unroll 16
     for (int m = 0; m < numPairs; ++m)
-    {
-        const auto sectionB = 2 * m + 1 < NC ? 2 * m + 1 : -1;
-        coefficient[m] = loadSections (state, 2 * m, sectionB, 0);
-        previousOutput[m] = loadSections (state, 2 * m, sectionB, 2);
-    }
+        coefficientSquared[m] = _mm256_mul_pd (r.coefficient[m], r.coefficient[m]);
 
-    auto inputMemory = _mm256_load_pd (state); // [A | B]
     std::uint32_t frame = 0;
 
-    do
+#pragma GCC unroll 2
+    for (; frame + 1 < numFrames; frame += 2)
     {
-        const auto x = loadFrameTwice (input, frame);
-
-        auto u = x;
-        auto previousInput = inputMemory;
+        auto u0 = frames.load (frame), u1 = frames.load (frame + 1);
+        auto previousInput = r.previousFrame, lastInput0 = u0, lastInput1 = u1;
+        r.previousFrame = u1;
 
 #pragma GCC unroll 16
         for (int m = 0; m < numPairs; ++m)
         {
-            const auto y = _mm256_fnmadd_pd (coefficient[m], previousOutput[m],
-                                             _mm256_fmadd_pd (coefficient[m], u, previousInput));
-            previousInput = previousOutput[m];
-            previousOutput[m] = y;
-            u = y;
+            const auto c = r.coefficient[m];
+            lastInput0 = u0;
+            lastInput1 = u1;
+            const auto a0 = _mm256_fmadd_pd (c, u0, previousInput);
+            const auto a1 = _mm256_fmadd_pd (c, u1, u0);
+            const auto y0 = _mm256_fnmadd_pd (c, r.previousOutput[m], a0);
+            const auto y1 = _mm256_fmadd_pd (coefficientSquared[m], r.previousOutput[m], _mm256_fnmadd_pd (c, a0, a1));
+            previousInput = r.previousOutput[m];
+            r.previousOutput[m] = y1;
+            u0 = y0;
+            u1 = y1;
         }
 
-        if constexpr ((NC & 1) != 0)
-            u = _mm256_blend_pd (u, previousOutput[numPairs - 2], 0b1100);
-
-        _mm256_storeu_pd (output + 4 * frame, u);
-        inputMemory = x;
+        frames.storeTwo (frame, chainOutputs<NC, Frames> (u0, lastInput0), chainOutputs<NC, Frames> (u1, lastInput1));
     }
-    while (++frame < numFrames);
 
-    _mm256_store_pd (state, inputMemory);
+    if (frame < numFrames)
+        runOneFrame (r, frames, frame);
+}
+
+/** One step of the pipeline: register m finishes frame t - m, y = pending - c·y', and starts the
+    next register on the same frame, pending = c·y + y' (register 0 starts on the next input
+    frame). Guarded steps skip the registers whose frame lies outside the call, as at the first
+    and the last numPairs - 1 steps. */
+template <bool guarded, int NC, typename Frames>
+POLYRATE_AVX2_FMA_INLINE void runPipelineStep (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
+                                               std::int64_t t, std::int64_t numFrames) noexcept
+{
+    constexpr int numPairs = ChainRegisters<NC>::numPairs;
+
+    // Highest register first, so that each finishes its frame before its predecessor hands it
+    // the next one.
+#pragma GCC unroll 16
+    for (int m = numPairs - 1; m >= 0; --m)
+    {
+        const auto frame = t - m;
+
+        if (guarded && (frame < 0 || frame >= numFrames))
+            continue;
+
+        const auto y = _mm256_fnmadd_pd (r.coefficient[m], r.previousOutput[m], pending[m]);
+
+        if (m == numPairs - 1)
+        {
+            // The last register's input is what its predecessor produced for this frame.
+            const auto lastInput = numPairs > 1 ? r.previousOutput[m > 0 ? m - 1 : 0] : r.previousFrame;
+            frames.store ((std::uint32_t) frame, chainOutputs<NC, Frames> (y, lastInput));
+        }
+        else
+        {
+            pending[m + 1] = _mm256_fmadd_pd (r.coefficient[m + 1], y, r.previousOutput[m]);
+        }
+
+        r.previousOutput[m] = y;
+
+        if (m == 0 && (! guarded || t + 1 < numFrames))
+        {
+            const auto x = frames.load ((std::uint32_t) (t + 1));
+            pending[0] = _mm256_fmadd_pd (r.coefficient[0], x, r.previousFrame);
+            r.previousFrame = x;
+        }
+    }
+}
+
+/** Software-pipelined (P >= 3): in step t register m processes frame t - m. */
+template <int NC, typename Frames>
+POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames& frames, std::uint32_t numFrames) noexcept
+{
+    constexpr int numPairs = ChainRegisters<NC>::numPairs;
+    const auto n = (std::int64_t) numFrames;
+    const auto steps = n + numPairs - 1;
+
+    // Per register, c·u + u' of the frame it processes next. Each is set before it is read; the
+    // initial value only keeps the compiler from seeing an uninitialised read.
+    __m256d pending[numPairs];
 
 #pragma GCC unroll 16
     for (int m = 0; m < numPairs; ++m)
+        pending[m] = r.previousOutput[m];
+
+    if (n == 0)
+        return;
+
+    const auto x = frames.load (0);
+    pending[0] = _mm256_fmadd_pd (r.coefficient[0], x, r.previousFrame);
+    r.previousFrame = x;
+
+    std::int64_t t = 0;
+
+    for (; t < numPairs - 1 && t < steps; ++t)
+        runPipelineStep<true> (r, pending, frames, t, n);
+
+    // The last unguarded step would load one frame beyond the call.
+#pragma GCC unroll 2
+    for (; t < n - 1; ++t)
+        runPipelineStep<false> (r, pending, frames, t, n);
+
+    for (; t < steps; ++t)
+        runPipelineStep<true> (r, pending, frames, t, n);
+}
+
+template <int NC, typename Frames>
+POLYRATE_AVX2_FMA_INLINE void runChains (ChainRegisters<NC>& r, const Frames& frames, std::uint32_t numFrames) noexcept
+{
+    if constexpr (ChainRegisters<NC>::numPairs <= 2)
+        runLookAhead (r, frames, numFrames);
+    else
+        runPipelined (r, frames, numFrames);
+}
+
+template <int NC, typename Input>
+POLYRATE_AVX2_FMA void upSampleAvx2Fma (double* state, Input input, double* output, std::uint32_t numFrames) noexcept
+{
+    ChainRegisters<NC> r;
+
+#pragma GCC unroll 16
+    for (int m = 0; m < r.numPairs; ++m)
     {
-        _mm_store_pd (state + 6 + 8 * m, _mm256_castpd256_pd128 (previousOutput[m]));
+        const auto sectionB = 2 * m + 1 < NC ? 2 * m + 1 : -1;
+        r.coefficient[m] = loadSections (state, 2 * m, sectionB, 0);
+        r.previousOutput[m] = loadSections (state, 2 * m, sectionB, 2);
+    }
+
+    r.previousFrame = _mm256_load_pd (state); // [A | B]
+    runChains (r, UpFrames<Input> { input, output }, numFrames);
+    _mm256_store_pd (state, r.previousFrame);
+
+#pragma GCC unroll 16
+    for (int m = 0; m < r.numPairs; ++m)
+    {
+        _mm_store_pd (state + 6 + 8 * m, _mm256_castpd256_pd128 (r.previousOutput[m]));
 
         if (2 * m + 1 < NC)
-            _mm_store_pd (state + 10 + 8 * m, _mm256_extractf128_pd (previousOutput[m], 1));
+            _mm_store_pd (state + 10 + 8 * m, _mm256_extractf128_pd (r.previousOutput[m], 1));
     }
 }
 
 template <int NC>
 POLYRATE_AVX2_FMA void downSampleAvx2Fma (double* state, const double* input, double* output, std::uint32_t numOutputFrames) noexcept
 {
-    constexpr int numPairs = (NC + 1) / 2;
-    __m256d coefficient[numPairs], previousOutput[numPairs];
+    ChainRegisters<NC> r;
 
     // Chain B low, chain A high; the unused section of an odd count sits in the low half.
 #pragma GCC unroll 16
-    for (int m = 0; m < numPairs; ++m)
+    for (int m = 0; m < r.numPairs; ++m)
     {
         const auto sectionB = 2 * m + 1 < NC ? 2 * m + 1 : -1;
-        coefficient[m] = loadSections (state, sectionB, 2 * m, 0);
-        previousOutput[m] = loadSections (state, sectionB, 2 * m, 2);
+        r.coefficient[m] = loadSections (state, sectionB, 2 * m, 0);
+        r.previousOutput[m] = loadSections (state, sectionB, 2 * m, 2);
     }
 
     const auto stored = _mm256_load_pd (state); // [A | B]
-    auto inputMemory = _mm256_permute2f128_pd (stored, stored, 0x01); // [B | A]
-    const auto half = _mm_set1_pd (0.5);
-    std::uint32_t frame = 0;
-
-    do
-    {
-        const auto x = _mm256_loadu_pd (input + 4 * frame); // [x0 for B | x1 for A]
-
-        auto u = x;
-        auto previousInput = inputMemory;
+    r.previousFrame = _mm256_permute2f128_pd (stored, stored, 0x01); // [B | A]
+    runChains (r, DownFrames { input, output }, numOutputFrames);
+    _mm256_store_pd (state, _mm256_permute2f128_pd (r.previousFrame, r.previousFrame, 0x01));
 
 #pragma GCC unroll 16
-        for (int m = 0; m < numPairs; ++m)
-        {
-            const auto y = _mm256_fnmadd_pd (coefficient[m], previousOutput[m],
-                                             _mm256_fmadd_pd (coefficient[m], u, previousInput));
-            previousInput = previousOutput[m];
-            previousOutput[m] = y;
-            u = y;
-        }
-
-        const auto outputA = _mm256_extractf128_pd (u, 1);
-        auto outputB = _mm256_castpd256_pd128 (u);
-
-        if constexpr ((NC & 1) != 0)
-            outputB = _mm256_castpd256_pd128 (previousOutput[numPairs - 2]);
-
-        _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (half, _mm_add_pd (outputA, outputB)));
-        inputMemory = x;
-    }
-    while (++frame < numOutputFrames);
-
-    _mm256_store_pd (state, _mm256_permute2f128_pd (inputMemory, inputMemory, 0x01));
-
-#pragma GCC unroll 16
-    for (int m = 0; m < numPairs; ++m)
+    for (int m = 0; m < r.numPairs; ++m)
     {
-        _mm_store_pd (state + 6 + 8 * m, _mm256_extractf128_pd (previousOutput[m], 1));
+        _mm_store_pd (state + 6 + 8 * m, _mm256_extractf128_pd (r.previousOutput[m], 1));
 
         if (2 * m + 1 < NC)
-            _mm_store_pd (state + 10 + 8 * m, _mm256_castpd256_pd128 (previousOutput[m]));
+            _mm_store_pd (state + 10 + 8 * m, _mm256_castpd256_pd128 (r.previousOutput[m]));
     }
 }
 
+#undef POLYRATE_AVX2_FMA_INLINE
 #undef POLYRATE_AVX2_FMA
 } // namespace polyrate::kernels

@@ -27,33 +27,21 @@ void clearStageVector (std::vector<AllpassHalfbandStage<NC>, AlignedAllocator<Al
         stage.clear();
 }
 
+/** Runs one stage over every channel pair, up or down. */
 template <int NC>
-std::uint32_t countPairs (const std::vector<AllpassHalfbandStage<NC>, AlignedAllocator<AllpassHalfbandStage<NC>>>& stages,
-                          const PairInterleavedBuffer& input, const PairInterleavedBuffer& output) noexcept
+void runEveryPair (std::vector<AllpassHalfbandStage<NC>, AlignedAllocator<AllpassHalfbandStage<NC>>>& stages,
+                   const PairInterleavedBuffer& input, PairInterleavedBuffer& output, std::uint32_t frames,
+                   HalfbandKernel kernel, bool up) noexcept
 {
-    return std::min ({ (std::uint32_t) stages.size(), input.getNumPairs(), output.getNumPairs() });
-}
-
-template <int NC>
-void upSampleEveryPair (std::vector<AllpassHalfbandStage<NC>, AlignedAllocator<AllpassHalfbandStage<NC>>>& stages,
-                        const PairInterleavedBuffer& input, PairInterleavedBuffer& output, std::uint32_t frames,
-                        HalfbandKernel kernel) noexcept
-{
-    const auto numPairs = countPairs (stages, input, output);
+    const auto numPairs = std::min ({ (std::uint32_t) stages.size(), input.getNumPairs(), output.getNumPairs() });
 
     for (std::uint32_t p = 0; p < numPairs; ++p)
-        stages[p].upSample (input.getPair (p), output.getPair (p), frames, kernel);
-}
-
-template <int NC>
-void downSampleEveryPair (std::vector<AllpassHalfbandStage<NC>, AlignedAllocator<AllpassHalfbandStage<NC>>>& stages,
-                          const PairInterleavedBuffer& input, PairInterleavedBuffer& output, std::uint32_t frames,
-                          HalfbandKernel kernel) noexcept
-{
-    const auto numPairs = countPairs (stages, input, output);
-
-    for (std::uint32_t p = 0; p < numPairs; ++p)
-        stages[p].downSample (input.getPair (p), output.getPair (p), frames, kernel);
+    {
+        if (up)
+            stages[p].upSample (input.getPair (p), output.getPair (p), frames, kernel);
+        else
+            stages[p].downSample (input.getPair (p), output.getPair (p), frames, kernel);
+    }
 }
 } // namespace
 
@@ -159,7 +147,7 @@ std::uint32_t IirCascadeBase::getWorkCapacity() const noexcept
 void IirCascadeBase::upSampleStage (std::uint32_t s, const PairInterleavedBuffer& input, PairInterleavedBuffer& output,
                                     std::uint32_t frames) noexcept
 {
-    withStage (s, [&] (auto& stages) { upSampleEveryPair (stages, input, output, frames, kernel); });
+    withStage (s, [&] (auto& stages) { runEveryPair (stages, input, output, frames, kernel, true); });
 }
 
 void IirCascadeBase::upSampleFirstStage (const double* const* channels, PairInterleavedBuffer& output,
@@ -178,6 +166,6 @@ void IirCascadeBase::upSampleFirstStage (const double* const* channels, PairInte
 void IirCascadeBase::downSampleStage (std::uint32_t s, const PairInterleavedBuffer& input, PairInterleavedBuffer& output,
                                       std::uint32_t frames) noexcept
 {
-    withStage (s, [&] (auto& stages) { downSampleEveryPair (stages, input, output, frames, kernel); });
+    withStage (s, [&] (auto& stages) { runEveryPair (stages, input, output, frames, kernel, false); });
 }
 } // namespace polyrate

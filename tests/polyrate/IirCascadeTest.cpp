@@ -127,6 +127,66 @@ TEST (IirCascade, FollowsThePlainScalarCascadeThroughBlockAndOrderChanges)
     }
 }
 
+// The FMA kernels run stages 1 and 2 software-pipelined, which keeps the one-frame arithmetic
+// exactly, and stages 3 to 5 two frames at a time with the second frame computed from the state
+// before the first, which rounds differently: the round trip stays within 1e-15 of full scale of
+// the one-frame form, the up-sampled signal (three such stages at 32x) within 2e-15. Block
+// lengths from 1 frame up cover the pipeline's short calls and the odd frame left over.
+TEST (IirCascade, TheFmaKernelsKeepTheOneFrameFormWithinRounding)
+{
+    if (! isHalfbandKernelSupported (HalfbandKernel::avx2Fma))
+        GTEST_SKIP() << "no AVX2/FMA on this processor";
+
+    using Rounding = test::ScalarHalfbandCascade::Rounding;
+    const auto input = uniformNoiseChannels (2, 1 << 13, 5);
+
+    for (std::uint32_t order = 1; order <= 5; ++order)
+    {
+        CascadePair cascades (2, 64, order, HalfbandKernel::avx2Fma);
+        test::ScalarHalfbandCascade reference (2, 64, Rounding::fusedMultiplyAdd);
+        reference.setOrder ((int) order);
+        std::vector<double> referenceDown (64);
+        std::mt19937 schedule (order);
+        double upDifference = 0.0, downDifference = 0.0;
+
+        for (std::size_t start = 0; start + 64 <= input[0].size();)
+        {
+            const auto n = std::uniform_int_distribution<std::uint32_t> (1, 64) (schedule);
+            cascades.up.setBlockLength (n);
+            cascades.down.setBlockLength (n);
+            cascades.process (pointersTo (input, start).data(), n);
+
+            for (std::uint32_t c = 0; c < 2; ++c)
+            {
+                const auto* up = reference.upSample ((int) c, input[c].data() + start, (int) n);
+                reference.downSample ((int) c, up, (int) (n << order), referenceDown.data());
+
+                for (std::uint32_t j = 0; j < n << order; ++j)
+                    upDifference = std::max (upDifference, std::abs (sample (cascades.up.getWorkB(), c, j) - up[j]));
+
+                for (std::uint32_t j = 0; j < n; ++j)
+                    downDifference = std::max (downDifference, std::abs (sample (cascades.down.getWorkA(), c, j) - referenceDown[j]));
+            }
+
+            start += n;
+        }
+
+        std::printf ("[ figures  ] order %u: largest difference from the one-frame FMA form, up %.2e, down %.2e\n", order,
+                     upDifference, downDifference);
+
+        if (order <= 2)
+        {
+            EXPECT_EQ (upDifference, 0.0) << "order " << order;
+            EXPECT_EQ (downDifference, 0.0) << "order " << order;
+        }
+        else
+        {
+            EXPECT_LE (upDifference, 2e-15) << "order " << order;
+            EXPECT_LE (downDifference, 1e-15) << "order " << order;
+        }
+    }
+}
+
 TEST (IirCascade, AConstantComesBackUnchangedAtEveryOrder)
 {
     const Channels constant { std::vector<double> (64, 0.8), std::vector<double> (64, -0.25) };
@@ -289,11 +349,12 @@ TEST (IirCascade, ProcessingNeitherAllocatesNorLocks)
     if (! wavelith::test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocation hooks are not available in this build";
 
+    for (const auto kernel : supportedKernels())
     for (const std::uint32_t numChannels : { 2u, 3u })
     {
         const auto input = uniformNoiseChannels (numChannels, 512, 1);
         const auto channels = pointersTo (input);
-        CascadePair cascades (numChannels, 512, 1);
+        CascadePair cascades (numChannels, 512, 1, kernel);
 
         wavelith::test::ScopedAllocationCounter counter;
 
@@ -309,8 +370,8 @@ TEST (IirCascade, ProcessingNeitherAllocatesNorLocks)
         cascades.down.clear();
         cascades.process (channels.data(), 512);
 
-        EXPECT_EQ (counter.getAllocations(), 0) << numChannels << " channels";
-        EXPECT_EQ (counter.getLocks(), 0) << numChannels << " channels";
+        EXPECT_EQ (counter.getAllocations(), 0) << numChannels << " channels, kernel " << (int) kernel;
+        EXPECT_EQ (counter.getLocks(), 0) << numChannels << " channels, kernel " << (int) kernel;
     }
 }
 

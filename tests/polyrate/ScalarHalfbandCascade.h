@@ -3,6 +3,7 @@
 #include "polyrate/iir/HalfbandDesign.h"
 #include "polyrate/iir/IirCascadeBase.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +12,9 @@ namespace polyrate::test
 //==============================================================================
 /**
     The library's up and down cascades of half-band stages written plainly: one channel at a time, section
-    counts known only at run time, no vectors, every section exactly y = (u - y')·c + u'.
+    counts known only at run time, no vectors, every section exactly y = (u - y')·c + u', or,
+    in the fused form, y = (c·u + u') - c·y' with the two fused multiply-adds of the AVX2/FMA
+    kernels.
 
     The reference the tests compare the vectorised cascades with, and the baseline of the
     benchmark. Stage memories are kept per stage and channel, so changing the order resumes an
@@ -20,9 +23,16 @@ namespace polyrate::test
 class ScalarHalfbandCascade
 {
 public:
+    /** How every section rounds. */
+    enum class Rounding
+    {
+        plain,
+        fusedMultiplyAdd
+    };
+
     /** numChannels channels of up to maxBaseFrames base-rate frames per call, order 1. */
-    ScalarHalfbandCascade (int numChannels, int maxBaseFrames)
-        : channels ((std::size_t) numChannels)
+    ScalarHalfbandCascade (int numChannels, int maxBaseFrames, Rounding roundingToUse = Rounding::plain)
+        : channels ((std::size_t) numChannels), rounding (roundingToUse)
     {
         auto transition = IirCascadeBase::firstStageTransition;
 
@@ -129,7 +139,9 @@ private:
 
         for (std::size_t i = (std::size_t) chain; i < coefficients.size(); i += 2)
         {
-            const auto y = (u - memory[2 + i]) * coefficients[i] + previousInput;
+            const auto c = coefficients[i];
+            const auto y = rounding == Rounding::plain ? (u - memory[2 + i]) * c + previousInput
+                                                       : std::fma (-c, memory[2 + i], std::fma (c, u, previousInput));
             previousInput = memory[2 + i];
             memory[2 + i] = y;
             u = y;
@@ -140,6 +152,7 @@ private:
 
     std::vector<double> stageCoefficients[numStages];
     std::vector<Channel> channels;
+    Rounding rounding;
     int order = 1;
 };
 } // namespace polyrate::test
