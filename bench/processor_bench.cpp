@@ -1,15 +1,23 @@
 // The whole audio path of one host block: our processor against the usual framework chain (two
-// juce::dsp::Oversampling polyphase IIR oversamplers, wet and dry, around the same shaper).
+// juce::dsp::Oversampling polyphase IIR oversamplers, wet and dry, around the same shaper, called
+// through the same entry point with the same glide rules as in the processor).
 //
 // Reported per run: ns per input frame (ns_per_frame) and the percentage of one core that real
-// time at 48 kHz takes (core_percent_48k). Times are measured per block (manual time).
+// time at 48 kHz takes (core_percent_48k). Times are measured per block (manual time). After the
+// run a table sets our processor beside the chain; given --baseline=FILE (the JSON output,
+// --benchmark_out, of an earlier build's run) it also sets every setting of ours beside that
+// build's, with the goals of the 8x, 15-knot settings.
 
 #include "dsp/SplineShaper.h"
 #include "processor/WavelithAudioProcessor.h"
 
+#include "dsp/SmoothingCoefficients.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <iomanip>
 #include <juce_dsp/juce_dsp.h>
+#include <map>
 
 namespace
 {
@@ -117,7 +125,10 @@ void ourProcessor (benchmark::State& state)
 }
 
 // The framework way: a dry copy, smoothed gains, two polyphase IIR oversamplers (max quality),
-// the same shaper on every oversampled frame, then the blend.
+// the shaper on the oversampled frames, then the blend. The shaper runs as in our processor:
+// targets loaded every block, the knot coefficient of the order and the symmetry of the
+// parameters, processBuffer on interleaved frames (the copies in and out of the oversampler's
+// channels are the cost of that entry point here).
 void frameworkChain (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -127,11 +138,15 @@ void frameworkChain (benchmark::State& state)
 
     WavelithAudioProcessor parameterSource;
     configureKnots (parameterSource, numKnots);
+    auto& parameters = parameterSource.parameters;
     auto shaper = SplineShaper::create();
-    const auto n = parameterSource.parameters.spline->updateTargets (*shaper);
+    parameters.spline->updateTargets (*shaper);
     shaper->snapToTargets();
-    shaper->symmetryFlags = Double2 (1.0, 1.0);
-    shaper->smoothingCoefficient = Double2 (0.999, 0.999);
+
+    const auto knotCoefficient = knotAlpha (sampleRate, 0.001 * (double) parameters.smoothingTime->get(), (int) order);
+    shaper->smoothingCoefficient = Double2 (knotCoefficient, knotCoefficient);
+    const auto symmetric = [&] (int c) { return parameters.symmetry.getChannel (c).getParameter()->getValue() != 0.0f ? 1.0 : 0.0; };
+    shaper->symmetryFlags = Double2 (symmetric (0), symmetric (1));
 
     using Oversampler = juce::dsp::Oversampling<double>;
     Oversampler wetOversampler (2, order, Oversampler::filterHalfBandPolyphaseIIR, true, false);
@@ -145,6 +160,7 @@ void frameworkChain (benchmark::State& state)
 
     const auto input = makeInput();
     juce::AudioBuffer<double> buffer (2, blockLength), dry (2, blockLength);
+    std::vector<double> frames ((size_t) (2 * blockLength) << order);
 
     timeBlocks (state, [&]
     {
@@ -165,12 +181,21 @@ void frameworkChain (benchmark::State& state)
         auto up = wetOversampler.processSamplesUp (wetBlock);
         auto* ul = up.getChannelPointer (0);
         auto* ur = up.getChannelPointer (1);
+        const auto numUpSampled = up.getNumSamples();
 
-        for (size_t i = 0; i < up.getNumSamples(); ++i)
+        for (size_t i = 0; i < numUpSampled; ++i)
         {
-            const auto y = shaper->processFrame (Double2 (ul[i], ur[i]), n);
-            ul[i] = y[0];
-            ur[i] = y[1];
+            frames[2 * i] = ul[i];
+            frames[2 * i + 1] = ur[i];
+        }
+
+        const auto n = parameters.spline->updateTargets (*shaper);
+        shaper->processBuffer (frames.data(), (std::uint32_t) numUpSampled, n);
+
+        for (size_t i = 0; i < numUpSampled; ++i)
+        {
+            ul[i] = frames[2 * i];
+            ur[i] = frames[2 * i + 1];
         }
 
         wetOversampler.processSamplesDown (wetBlock);
@@ -219,4 +244,113 @@ BENCHMARK (ourProcessor)->Apply ([] (auto* b) { arguments (b, true); })->UseManu
 BENCHMARK (frameworkChain)->Apply ([] (auto* b) { arguments (b, false); })->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (ourProcessor)->Name ("extremeMaterial")->Apply (extremeArguments)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace
+{
+/** ns_per_frame of every run: the median of the repetitions where there are several. */
+using Figures = std::map<std::string, double>;
+
+void collect (Figures& figures, const std::string& name, bool isMedian, bool isIteration, double nsPerFrame)
+{
+    if (isMedian || (isIteration && figures.count (name) == 0))
+        figures[name] = nsPerFrame;
+}
+
+/** The figures of an earlier run's JSON output (--benchmark_out), or none when it cannot be read. */
+Figures readBaseline (const juce::String& path)
+{
+    Figures figures;
+    const auto json = juce::JSON::parse (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+
+    if (const auto* runs = json["benchmarks"].getArray())
+        for (const auto& run : *runs)
+            collect (figures, run["run_name"].toString().toStdString(), run["aggregate_name"].toString() == "median",
+                     run["run_type"].toString() == "iteration", (double) run["ns_per_frame"]);
+
+    return figures;
+}
+
+/** The console output, then per setting our processor beside the framework chain and, with a
+    baseline, beside the earlier build, each as a speed-up (how many times less time ours takes).
+*/
+class SideBySideReporter : public benchmark::ConsoleReporter
+{
+public:
+    explicit SideBySideReporter (Figures earlier) : baseline (std::move (earlier)) {}
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+            if (const auto counter = run.counters.find ("ns_per_frame"); counter != run.counters.end() && ! run.error_occurred)
+                collect (figures, run.run_name.str(), run.aggregate_name == "median", run.run_type == Run::RT_Iteration, counter->second);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto& out = GetOutputStream();
+        out << std::fixed << std::setprecision (2)
+            << "\nns per input frame                        ours   framework   speed-up"
+            << (baseline.empty() ? "" : "    earlier   speed-up   goal") << "\n";
+
+        for (const auto& [name, ns] : figures)
+        {
+            if (name.rfind ("ourProcessor/", 0) != 0)
+                continue;
+
+            // ourProcessor/order:3/linear:0/knots:15/wet:100/material:0/manual_time
+            const auto setting = name.substr (std::string ("ourProcessor/").size());
+            out << std::left << std::setw (40) << setting.substr (0, setting.find ("/material")) << std::right << std::setw (8) << ns;
+
+            // The chain has the minimum-phase path only.
+            const auto isLinear = setting.find ("linear:1") != std::string::npos;
+
+            if (const auto framework = figures.find ("frameworkChain/" + setting); framework != figures.end())
+                out << std::setw (12) << framework->second << std::setw (10) << framework->second / ns << "x";
+            else
+                out << std::setw (12) << "-" << std::setw (11) << "-";
+
+            if (const auto earlier = baseline.find (name); earlier != baseline.end())
+            {
+                out << std::setw (11) << earlier->second << std::setw (10) << earlier->second / ns << "x";
+
+                if (setting.rfind ("order:3/", 0) == 0 && setting.find ("knots:15") != std::string::npos)
+                    out << "   >= " << (isLinear ? "1.30x" : "1.60x");
+            }
+
+            out << "\n";
+        }
+    }
+
+private:
+    Figures baseline, figures;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::vector<char*> arguments;
+    juce::String baselinePath;
+
+    for (int i = 0; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+
+        if (argument.startsWith ("--baseline="))
+            baselinePath = argument.fromFirstOccurrenceOf ("=", false, false);
+        else
+            arguments.push_back (argv[i]);
+    }
+
+    int count = (int) arguments.size();
+    benchmark::Initialize (&count, arguments.data());
+
+    if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
+        return 1;
+
+    SideBySideReporter reporter (baselinePath.isEmpty() ? Figures() : readBaseline (baselinePath));
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,8 +2,8 @@
 //
 // Each peer processes the same 4096 oversampled frames of a two-channel signal; the two-lane code
 // runs both channels in one vector operation per step, the scalar peer evaluates channel 0 and
-// then channel 1 with the same formulas. After the run a table gives ns per stereo frame and the
-// ratio. Flush-to-zero is on, as in the plug-in's audio callback.
+// then channel 1 with the same algorithm and formulas. After the run tables give ns per stereo
+// frame and the ratios. Flush-to-zero is on, as in the plug-in's audio callback.
 
 #include "dsp/MixAndMeasure.h"
 #include "dsp/SmoothingCoefficients.h"
@@ -123,8 +123,15 @@ void countFrames (benchmark::State& state)
 }
 
 //==============================================================================
-// The shaper. Every iteration starts from the same input and the same knots, so that the knots
-// glide on every frame (the copies cost both peers alike).
+// The shaper. Every iteration is one block of numFrames frames from the same input. Gliding runs
+// restart from the same knots, so that the knots glide on every frame (the copies cost both peers
+// alike); resting runs keep knots that sit on their targets, which is where a plug-in without
+// parameter movement spends most of its time. The two-lane code runs with each instruction set
+// the processor has; at rest with the sorted table it uses by default and with the scan that
+// resting knots took before the table (the table's goals are set against that scan).
+
+using InstructionSet = SplineShaper::InstructionSet;
+using RestingLookup = SplineShaper::RestingLookup;
 
 /** A shaper holding the curves of n knots. */
 std::unique_ptr<SplineShaper> makeShaper (int n)
@@ -152,9 +159,27 @@ void runOnSignal (benchmark::State& state, ProcessBlock&& processBlock)
     countFrames (state);
 }
 
-void ShaperTwoLane (benchmark::State& state)
+/** The instruction set of argument 1, or false (and the run skipped) where the processor lacks it. */
+bool instructionSetOf (benchmark::State& state, InstructionSet& instructionSet)
+{
+    instructionSet = state.range (1) == 0 ? InstructionSet::baseline : InstructionSet::avx2;
+
+    if (SplineShaper::supports (instructionSet))
+        return true;
+
+    state.SkipWithError ("this processor has no AVX2");
+    return false;
+}
+
+// Arguments: knots, instruction set (0 baseline, 1 AVX2).
+void ShaperGliding (benchmark::State& state)
 {
     flushDenormals();
+    InstructionSet instructionSet;
+
+    if (! instructionSetOf (state, instructionSet))
+        return;
+
     const int n = (int) state.range (0);
     const auto shaper = makeShaper (n);
     const auto start = shaper->knots;
@@ -162,20 +187,25 @@ void ShaperTwoLane (benchmark::State& state)
     runOnSignal (state, [&] (double* frames)
     {
         shaper->knots = start;
-        shaper->processBuffer (frames, numFrames, n);
+        shaper->processBuffer (frames, numFrames, n, instructionSet, RestingLookup::sortedTable);
     });
 }
 
-// Knots at rest (targets reached): the block skips the glide, which a plug-in without parameter
-// movement does most of the time. Shown on its own; the scalar peer glides in any case.
-void ShaperTwoLaneResting (benchmark::State& state)
+// Arguments: knots, instruction set (0 baseline, 1 AVX2), lookup (0 sorted table, 1 scan).
+void ShaperResting (benchmark::State& state)
 {
     flushDenormals();
+    InstructionSet instructionSet;
+
+    if (! instructionSetOf (state, instructionSet))
+        return;
+
     const int n = (int) state.range (0);
+    const auto lookup = state.range (2) == 0 ? RestingLookup::sortedTable : RestingLookup::scan;
     const auto shaper = makeShaper (n);
     shaper->snapToTargets();
 
-    runOnSignal (state, [&] (double* frames) { shaper->processBuffer (frames, numFrames, n); });
+    runOnSignal (state, [&] (double* frames) { shaper->processBuffer (frames, numFrames, n, instructionSet, lookup); });
 }
 
 void ShaperFrameByFrame (benchmark::State& state)
@@ -194,7 +224,8 @@ void ShaperFrameByFrame (benchmark::State& state)
     });
 }
 
-void ShaperScalarOneLane (benchmark::State& state)
+// The one-lane peers run channel 0 and then channel 1 of every frame.
+void ShaperScalarGliding (benchmark::State& state)
 {
     flushDenormals();
     const int n = (int) state.range (0);
@@ -209,6 +240,67 @@ void ShaperScalarOneLane (benchmark::State& state)
         {
             frames[2 * i] = reference[0].processFrame (frames[2 * i], n);
             frames[2 * i + 1] = reference[1].processFrame (frames[2 * i + 1], n);
+        }
+    });
+}
+
+/** One lane of resting knots in a table sorted by x, built once per block: the shaper's resting
+    algorithm on plain doubles. A frame counts the rows below it and interpolates between the
+    rows on either side of that count.
+*/
+struct ScalarSortedCurve
+{
+    ScalarKnot rows[SplineShaper::numKnotSlots];
+    int numRows = 0;
+    bool symmetric = false;
+
+    void sort (const ScalarKnot* knots, int n)
+    {
+        std::copy (knots, knots + n, rows);
+        std::stable_sort (rows, rows + n, [] (const ScalarKnot& a, const ScalarKnot& b) { return a.x < b.x; });
+        numRows = (int) (std::unique (rows, rows + n, [] (const ScalarKnot& a, const ScalarKnot& b) { return a.x == b.x; }) - rows);
+    }
+
+    double evaluate (double x) const noexcept
+    {
+        const double u = symmetric ? std::fabs (x) : x;
+        int below = 0;
+
+        for (int r = 0; r < numRows; ++r)
+            below += rows[r].x < u ? 1 : 0;
+
+        double y;
+
+        if (below == numRows)
+            y = rows[numRows - 1].y + (u - rows[numRows - 1].x) * rows[numRows - 1].tangent;
+        else if (below == 0)
+            y = rows[0].y + (u - rows[0].x) * rows[0].tangent;
+        else
+            y = wavelith::test::interpolateScalar (rows[below - 1], rows[below], u);
+
+        return (symmetric && std::signbit (x)) ? -y : y;
+    }
+};
+
+void ShaperScalarResting (benchmark::State& state)
+{
+    flushDenormals();
+    const int n = (int) state.range (0);
+    const Curves curves (n);
+    ScalarSortedCurve lanes[2];
+
+    runOnSignal (state, [&] (double* frames)
+    {
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            lanes[lane].sort (curves.targets[lane], n);
+            lanes[lane].symmetric = lane == 0;
+        }
+
+        for (std::uint32_t i = 0; i < numFrames; ++i)
+        {
+            frames[2 * i] = lanes[0].evaluate (frames[2 * i]);
+            frames[2 * i + 1] = lanes[1].evaluate (frames[2 * i + 1]);
         }
     });
 }
@@ -294,17 +386,26 @@ void MixScalarOneLane (benchmark::State& state)
     countFrames (state);
 }
 
-double fastestOf (const std::vector<double>& times)
-{
-    return *std::min_element (times.begin(), times.end());
-}
+constexpr int knotCounts[] { 3, 8, 15 };
 
-BENCHMARK (ShaperTwoLane)->ArgName ("knots")->Arg (3)->Arg (15)->ComputeStatistics ("min", fastestOf);
-BENCHMARK (ShaperScalarOneLane)->ArgName ("knots")->Arg (3)->Arg (15)->ComputeStatistics ("min", fastestOf);
-BENCHMARK (ShaperTwoLaneResting)->ArgName ("knots")->Arg (3)->Arg (15)->ComputeStatistics ("min", fastestOf);
-BENCHMARK (ShaperFrameByFrame)->ArgName ("knots")->Arg (3)->Arg (15)->ComputeStatistics ("min", fastestOf);
-BENCHMARK (MixTwoLane)->ComputeStatistics ("min", fastestOf);
-BENCHMARK (MixScalarOneLane)->ComputeStatistics ("min", fastestOf);
+BENCHMARK (ShaperResting)->ArgNames ({ "knots", "avx2", "scan" })->Apply ([] (auto* b)
+{
+    for (const auto n : knotCounts)
+        for (int avx2 = 0; avx2 <= 1; ++avx2)
+            for (int scan = 0; scan <= 1; ++scan)
+                b->Args ({ n, avx2, scan });
+});
+BENCHMARK (ShaperGliding)->ArgNames ({ "knots", "avx2" })->Apply ([] (auto* b)
+{
+    for (const auto n : knotCounts)
+        for (int avx2 = 0; avx2 <= 1; ++avx2)
+            b->Args ({ n, avx2 });
+});
+BENCHMARK (ShaperScalarResting)->ArgName ("knots")->Arg (3)->Arg (8)->Arg (15);
+BENCHMARK (ShaperScalarGliding)->ArgName ("knots")->Arg (3)->Arg (8)->Arg (15);
+BENCHMARK (ShaperFrameByFrame)->ArgName ("knots")->Arg (3)->Arg (8)->Arg (15);
+BENCHMARK (MixTwoLane);
+BENCHMARK (MixScalarOneLane);
 
 //==============================================================================
 std::string cpuModel()
@@ -317,81 +418,150 @@ std::string cpuModel()
 
     return "unknown";
 }
-/** The console output, then a table of ns per stereo frame with the two-lane speed-up: from the
-    fastest repetition of each benchmark (the one least disturbed by other work on the machine),
-    and the speed-up of the medians beside it.
+/** The console output (aggregates only), then tables from the repetitions: ns per stereo frame
+    (medians), the speed-ups of the sorted table over the resting scan beside their goals, and of
+    the two-lane code over its one-lane peer. A ratio is the median of the ratios of the two
+    peers' runs in the same repetition, which the shuffled order runs close together in time.
 */
 class SideBySideReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns (runs);
+        std::vector<Run> aggregates;
 
         for (const auto& run : runs)
         {
-            const auto name = run.run_name.str();
-            const auto ns = run.GetAdjustedCPUTime() / numFrames;
-
-            // A single run (--benchmark_repetitions=1) stands for both.
-            if (run.run_type == Run::RT_Iteration)
-            {
-                fastest.emplace (name, ns);
-                median.emplace (name, ns);
-            }
-            else if (run.aggregate_name == "min")
-            {
-                fastest[name] = ns;
-            }
-            else if (run.aggregate_name == "median")
-            {
-                median[name] = ns;
-            }
+            if (run.run_type == Run::RT_Aggregate)
+                aggregates.push_back (run);
+            else if (! run.error_occurred)
+                times[run.run_name.str()][run.repetition_index] = run.GetAdjustedCPUTime() / numFrames;
         }
+
+        // A single repetition has no aggregates: show the run itself.
+        ConsoleReporter::ReportRuns (aggregates.empty() ? runs : aggregates);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         auto& out = GetOutputStream();
-        out << "\nns per stereo frame, fastest run    two-lane   one-lane x2   speed-up   (of medians)\n";
+        out << std::fixed << std::setprecision (2);
 
-        const auto row = [&] (const std::string& what, const std::string& twoLane, const std::string& oneLane)
+        const auto shaper = [] (const char* what, int n, const char* arguments)
         {
-            if (fastest.count (twoLane) == 0 || fastest.count (oneLane) == 0)
-                return;
-
-            out << std::left << std::setw (36) << what << std::right << std::fixed << std::setprecision (2)
-                << std::setw (8) << fastest[twoLane] << std::setw (14) << fastest[oneLane]
-                << std::setw (10) << fastest[oneLane] / fastest[twoLane] << "x";
-
-            if (median.count (twoLane) != 0 && median.count (oneLane) != 0)
-                out << std::setw (12) << median[oneLane] / median[twoLane] << "x";
-
-            out << "\n";
+            return std::string ("Shaper") + what + "/knots:" + std::to_string (n) + arguments;
         };
 
-        row ("processBuffer, 3 knots", "ShaperTwoLane/knots:3", "ShaperScalarOneLane/knots:3");
-        row ("processBuffer, 15 knots", "ShaperTwoLane/knots:15", "ShaperScalarOneLane/knots:15");
-        row ("processFrame loop, 3 knots", "ShaperFrameByFrame/knots:3", "ShaperScalarOneLane/knots:3");
-        row ("processFrame loop, 15 knots", "ShaperFrameByFrame/knots:15", "ShaperScalarOneLane/knots:15");
-        row ("mixAndMeasure (mixed)", "MixTwoLane", "MixScalarOneLane");
+        out << "\nns per stereo frame (medians)          AVX2      SSE2   one lane x2\n";
 
-        for (const auto* knots : { "3", "15" })
+        for (const auto n : knotCounts)
         {
-            const auto name = std::string ("ShaperTwoLaneResting/knots:") + knots;
-
-            if (fastest.count (name) != 0)
-                out << std::left << std::setw (36) << ("processBuffer, resting, " + std::string (knots) + " knots")
-                    << std::right << std::fixed << std::setprecision (2) << std::setw (8) << fastest[name]
-                    << "   (the glide is skipped; no peer)\n";
+            const auto knots = std::to_string (n) + " knots";
+            row (out, "resting, sorted table, " + knots, { shaper ("Resting", n, "/avx2:1/scan:0"), shaper ("Resting", n, "/avx2:0/scan:0"), shaper ("ScalarResting", n, "") });
+            row (out, "resting, scan, " + knots, { shaper ("Resting", n, "/avx2:1/scan:1"), shaper ("Resting", n, "/avx2:0/scan:1"), "" });
+            row (out, "gliding, " + knots, { shaper ("Gliding", n, "/avx2:1"), shaper ("Gliding", n, "/avx2:0"), shaper ("ScalarGliding", n, "") });
+            row (out, "processFrame loop, " + knots, { shaper ("FrameByFrame", n, ""), "", "" });
         }
 
-        out << "CPU: " << cpuModel() << "\n";
+        row (out, "mixAndMeasure (mixed)", { "MixTwoLane", "", "MixScalarOneLane" });
+
+        out << "\nsorted table over the resting scan      AVX2      SSE2   goal\n";
+
+        for (const auto n : knotCounts)
+        {
+            out << std::left << std::setw (36) << (std::to_string (n) + " knots") << std::right;
+
+            for (const auto* avx2 : { "/avx2:1", "/avx2:0" })
+                ratio (out, shaper ("Resting", n, (avx2 + std::string ("/scan:1")).c_str()), shaper ("Resting", n, (avx2 + std::string ("/scan:0")).c_str()));
+
+            out << "   " << (n == 15 ? ">= 2.00x" : n == 3 ? ">= 1.25x" : "-") << "\n";
+        }
+
+        out << "\ntwo lanes over one lane x2             AVX2      SSE2\n";
+
+        for (const auto n : knotCounts)
+        {
+            const auto knots = std::to_string (n) + " knots";
+
+            for (const auto* what : { "Resting", "Gliding" })
+            {
+                out << std::left << std::setw (36) << (std::string (what == std::string ("Resting") ? "resting, " : "gliding, ") + knots) << std::right;
+                const auto peer = shaper (what == std::string ("Resting") ? "ScalarResting" : "ScalarGliding", n, "");
+                const auto scan = what == std::string ("Resting") ? "/scan:0" : "";
+                ratio (out, peer, shaper (what, n, (std::string ("/avx2:1") + scan).c_str()));
+                ratio (out, peer, shaper (what, n, (std::string ("/avx2:0") + scan).c_str()));
+                out << "\n";
+            }
+        }
+
+        out << std::left << std::setw (36) << "mixAndMeasure (mixed)" << std::right;
+        ratio (out, "MixScalarOneLane", "MixTwoLane");
+        out << "\nCPU: " << cpuModel() << "\n";
     }
 
 private:
-    std::map<std::string, double> fastest, median;
+    std::map<std::string, std::map<std::int64_t, double>> times;
+
+    static double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        const auto middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+    }
+
+    /** The median run of a benchmark, or a negative number when it did not run. */
+    double medianOf (const std::string& name) const
+    {
+        const auto found = times.find (name);
+
+        if (found == times.end() || found->second.empty())
+            return -1.0;
+
+        std::vector<double> values;
+
+        for (const auto& [repetition, ns] : found->second)
+            values.push_back (ns);
+
+        return median (values);
+    }
+
+    void row (std::ostream& out, const std::string& what, std::initializer_list<std::string> names) const
+    {
+        out << std::left << std::setw (36) << what << std::right;
+
+        for (const auto& name : names)
+        {
+            const auto ns = name.empty() ? -1.0 : medianOf (name);
+            out << std::setw (10);
+
+            if (ns < 0.0)
+                out << "-";
+            else
+                out << ns;
+        }
+
+        out << "\n";
+    }
+
+    /** How many times faster `faster` ran than `slower`: the median of the per-repetition ratios. */
+    void ratio (std::ostream& out, const std::string& slower, const std::string& faster) const
+    {
+        std::vector<double> ratios;
+        const auto a = times.find (slower), b = times.find (faster);
+
+        if (a != times.end() && b != times.end())
+            for (const auto& [repetition, ns] : b->second)
+                if (const auto other = a->second.find (repetition); other != a->second.end() && ns > 0.0)
+                    ratios.push_back (other->second / ns);
+
+        out << std::setw (9);
+
+        if (ratios.empty())
+            out << "-" << " ";
+        else
+            out << median (ratios) << "x";
+    }
 };
 
 } // namespace
@@ -401,8 +571,7 @@ int main (int argc, char** argv)
     // Peers run in shuffled order, several times each, so that a burst of other work on a shared
     // machine does not land on one side only; flags given on the command line come later and win.
     std::vector<char*> arguments { argv[0] };
-    std::string defaults[] { "--benchmark_repetitions=10", "--benchmark_enable_random_interleaving=true",
-                             "--benchmark_report_aggregates_only=true" };
+    std::string defaults[] { "--benchmark_repetitions=10", "--benchmark_enable_random_interleaving=true" };
 
     for (auto& flag : defaults)
         arguments.push_back (flag.data());

@@ -50,6 +50,42 @@ struct LaneMask
 
 //==============================================================================
 /**
+    Per lane, how many of a series of comparisons held there: the rank of a value among sorted
+    thresholds, ready to index a table with.
+*/
+struct LaneCount
+{
+   #if WAVELITH_DOUBLE2_SSE2
+    __m128i counts = _mm_setzero_si128();
+   #else
+    std::int64_t counts[2] {};
+   #endif
+
+    /** One more in the lanes where the mask is set. */
+    friend LaneCount operator+ (LaneCount count, LaneMask mask) noexcept
+    {
+       #if WAVELITH_DOUBLE2_SSE2
+        // A set lane is all ones, which is -1 as an integer.
+        return { _mm_sub_epi64 (count.counts, _mm_castpd_si128 (mask.bits)) };
+       #else
+        return { { count.counts[0] + (mask.isSet[0] ? 1 : 0), count.counts[1] + (mask.isSet[1] ? 1 : 0) } };
+       #endif
+    }
+
+    /** Writes the counts of lane 0 and lane 1 to two consecutive integers. */
+    void store (std::int64_t* lanes) const noexcept
+    {
+       #if WAVELITH_DOUBLE2_SSE2
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (lanes), counts);
+       #else
+        lanes[0] = counts[0];
+        lanes[1] = counts[1];
+       #endif
+    }
+};
+
+//==============================================================================
+/**
     Two doubles processed together: lane 0 carries channel 0 (left or mid), lane 1 channel 1
     (right or side).
 
@@ -62,6 +98,13 @@ struct LaneMask
 */
 struct alignas (16) Double2
 {
+    /** The outcome of a comparison, and a count of such outcomes, lane by lane. */
+    using Mask = LaneMask;
+    using Count = LaneCount;
+
+    /** The frames one value holds (the two-frame types hold two). */
+    static constexpr int numFrames = 1;
+
     //==============================================================================
     /** Both lanes 0.0. */
     Double2() noexcept : Double2 (0.0, 0.0) {}
@@ -161,8 +204,15 @@ struct alignas (16) Double2
         return Double2 (_mm_move_sd (lane1From.v, lane0From.v));
     }
 
-    // As on plain doubles: <, <= and == are false in a lane holding a NaN, != is true there.
+    /** Lane 0 of a, then lane 0 of b. */
+    friend Double2 firstLanes (Double2 a, Double2 b) noexcept { return Double2 (_mm_unpacklo_pd (a.v, b.v)); }
+
+    /** Lane 1 of a, then lane 1 of b. */
+    friend Double2 secondLanes (Double2 a, Double2 b) noexcept { return Double2 (_mm_unpackhi_pd (a.v, b.v)); }
+
+    // As on plain doubles: <, >, <= and == are false in a lane holding a NaN, != is true there.
     friend LaneMask operator< (Double2 a, Double2 b) noexcept { return { _mm_cmplt_pd (a.v, b.v) }; }
+    friend LaneMask operator> (Double2 a, Double2 b) noexcept { return { _mm_cmpgt_pd (a.v, b.v) }; }
     friend LaneMask operator<= (Double2 a, Double2 b) noexcept { return { _mm_cmple_pd (a.v, b.v) }; }
     friend LaneMask operator== (Double2 a, Double2 b) noexcept { return { _mm_cmpeq_pd (a.v, b.v) }; }
     friend LaneMask operator!= (Double2 a, Double2 b) noexcept { return { _mm_cmpneq_pd (a.v, b.v) }; }
@@ -201,7 +251,14 @@ struct alignas (16) Double2
         return { lane0From.lanes[0], lane1From.lanes[1] };
     }
 
+    /** Lane 0 of a, then lane 0 of b. */
+    friend Double2 firstLanes (Double2 a, Double2 b) noexcept { return { a.lanes[0], b.lanes[0] }; }
+
+    /** Lane 1 of a, then lane 1 of b. */
+    friend Double2 secondLanes (Double2 a, Double2 b) noexcept { return { a.lanes[1], b.lanes[1] }; }
+
     friend LaneMask operator< (Double2 a, Double2 b) noexcept { return { { a.lanes[0] < b.lanes[0], a.lanes[1] < b.lanes[1] } }; }
+    friend LaneMask operator> (Double2 a, Double2 b) noexcept { return { { a.lanes[0] > b.lanes[0], a.lanes[1] > b.lanes[1] } }; }
     friend LaneMask operator<= (Double2 a, Double2 b) noexcept { return { { a.lanes[0] <= b.lanes[0], a.lanes[1] <= b.lanes[1] } }; }
     friend LaneMask operator== (Double2 a, Double2 b) noexcept { return { { a.lanes[0] == b.lanes[0], a.lanes[1] == b.lanes[1] } }; }
     friend LaneMask operator!= (Double2 a, Double2 b) noexcept { return { { a.lanes[0] != b.lanes[0], a.lanes[1] != b.lanes[1] } }; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace
@@ -137,14 +138,50 @@ struct StoredKnotPairs
 };
 
 //==============================================================================
-/** The curve through numKnots >= 1 knots at x, for every lane of V. Every arithmetic step is one
-    operation per lane in a fixed order, so a one-lane evaluation of the same steps gives the
-    same bits whatever V is.
+/** The two knots around a lookup input, per lane; a side without a knot holds the scan's
+    sentinel x (and slot 0's other fields).
 */
+template <typename V>
+struct Neighbours
+{
+    V xLo, yLo, tLo, mLo, xHi, yHi, tHi, mHi;
+};
+
+/** The curve at u between its neighbours, or along an outer knot's tangent line. Every arithmetic
+    step is one operation per lane in a fixed order, so a one-lane evaluation of the same steps
+    gives the same bits whatever V is.
+*/
+template <typename V>
+inline V curveBetween (const Neighbours<V>& k, V u) noexcept
+{
+    const V below (noKnotBelow), above (noKnotAbove), one (1.0);
+
+    // Between the neighbours. Outside the knots this runs on a sentinel and is discarded.
+    const auto dx = max (k.xHi - k.xLo, V (smallestInterval));
+    const auto r = one / dx;
+    const auto a = (u - k.xLo) * r;
+    const auto b = one - a;
+    const auto dy = k.yHi - k.yLo;
+    const auto slope = dy * r;
+    const auto line = (k.yLo - slope * k.xLo) + slope * u;
+    const auto hermite = (b * k.yLo + a * k.yHi) + (a * b) * (a * (dy - k.tHi * dx) + b * (k.tLo * dx - dy));
+    const auto m = k.mHi + b * (k.mLo - k.mHi);
+    auto y = line + m * (hermite - line);
+
+    // Beyond the outermost knots, their tangent lines; the right one wins when both apply. With
+    // no knot below u every knot is at or above it, so the upper neighbour is the leftmost knot
+    // (the lowest slot among equal x, as the scan resolves ties); likewise the lower neighbour is
+    // the rightmost knot when there is none at or above u.
+    y = select (k.xLo == below, k.yHi + (u - k.xHi) * k.tHi, y);
+    y = select (k.xHi == above, k.yLo + (u - k.xLo) * k.tLo, y);
+    return y;
+}
+
+/** The curve through numKnots >= 1 knots at x, for every lane of V, found by a scan of every knot. */
 template <typename V, typename KnotSource>
 inline V evaluateCurve (const KnotSource& source, int numKnots, V x, V symmetricSign) noexcept
 {
-    const V below (noKnotBelow), above (noKnotAbove), one (1.0), knotSize ((double) sizeof (SplineKnot));
+    const V knotSize ((double) sizeof (SplineKnot));
 
     // A symmetric lane looks the curve up at |x| and flips the result's sign for a negative x
     // (-0.0 included), so f(-x) = -f(x): both are the sign bit of x, where symmetricSign has it.
@@ -155,7 +192,10 @@ inline V evaluateCurve (const KnotSource& source, int numKnots, V x, V symmetric
     // above u, so a knot exactly at u is the upper one. Each test is strict against the best so
     // far, which gives ties in x to the lowest slot. Only x and the slot go through the scan (the
     // slot as its byte offset, ready for addressing); the other fields are fetched afterwards.
-    V xLo = below, xHi = above, slotLo, slotHi, slot;
+    Neighbours<V> k;
+    k.xLo = V (noKnotBelow);
+    k.xHi = V (noKnotAbove);
+    V slotLo, slotHi, slot;
 
     for (int s = 0; s < numKnots; ++s)
     {
@@ -164,39 +204,18 @@ inline V evaluateCurve (const KnotSource& source, int numKnots, V x, V symmetric
         // "At or above u" is "not below u": for a NaN u that takes an upper neighbour where
         // u <= x would not, but every result then is u's NaN all the same.
         const auto isBelow = kx < u;
-        const auto isLower = isBelow & (xLo < kx);
-        const auto isUpper = andNot (isBelow, kx < xHi);
-        xLo = select (isLower, kx, xLo);
+        const auto isLower = isBelow & (k.xLo < kx);
+        const auto isUpper = andNot (isBelow, kx < k.xHi);
+        k.xLo = select (isLower, kx, k.xLo);
         slotLo = select (isLower, slot, slotLo);
-        xHi = select (isUpper, kx, xHi);
+        k.xHi = select (isUpper, kx, k.xHi);
         slotHi = select (isUpper, slot, slotHi);
         slot = slot + knotSize;
     }
 
-    V yLo, tLo, mLo, yHi, tHi, mHi;
-    source.fetch (slotLo, yLo, tLo, mLo);
-    source.fetch (slotHi, yHi, tHi, mHi);
-
-    // Between the neighbours. Outside the knots this runs on a sentinel and is discarded.
-    const auto dx = max (xHi - xLo, V (smallestInterval));
-    const auto r = one / dx;
-    const auto a = (u - xLo) * r;
-    const auto b = one - a;
-    const auto dy = yHi - yLo;
-    const auto k = dy * r;
-    const auto line = (yLo - k * xLo) + k * u;
-    const auto hermite = (b * yLo + a * yHi) + (a * b) * (a * (dy - tHi * dx) + b * (tLo * dx - dy));
-    const auto m = mHi + b * (mLo - mHi);
-    auto y = line + m * (hermite - line);
-
-    // Beyond the outermost knots, their tangent lines; the right one wins when both apply. With
-    // no knot below u every knot is at or above it, so the upper neighbour is the leftmost knot
-    // (the lowest slot among equal x, as the scan resolves ties); likewise the lower neighbour is
-    // the rightmost knot when there is none at or above u.
-    y = select (xLo == below, yHi + (u - xHi) * tHi, y);
-    y = select (xHi == above, yLo + (u - xLo) * tLo, y);
-
-    return y ^ flip;
+    source.fetch (slotLo, k.yLo, k.tLo, k.mLo);
+    source.fetch (slotHi, k.yHi, k.tHi, k.mHi);
+    return curveBetween (k, u) ^ flip;
 }
 
 int clampActiveCount (int numActiveKnots) noexcept
@@ -242,42 +261,210 @@ bool knotsAreSettled (const BlockState& state, int numKnots) noexcept
     return true;
 }
 
-/** The frame loop of processBuffer: two frames per pass as V, then a last odd one. */
-template <typename V, typename PairSource, typename FrameSource>
-inline void shapeFrames (const PairSource& pairs, const FrameSource& single, Double2 symmetricSign,
-                         double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
+//==============================================================================
+/** One row of a sorted lane: the fields of one knot, in one lane. */
+struct SortedRow
 {
-    const V pairSign (symmetricSign, symmetricSign);
+    double x, y, tangent, smoothness;
+};
+
+/** The resting knots of both lanes sorted by x, and the thresholds a frame's rank is counted
+    against.
+
+    A lane has a row per distinct x, holding the slot that the scan's tie rule picks (the lowest),
+    between two rows that stand for "no knot": the scan's sentinel x with slot 0's other fields,
+    which is what the scan fetches then. A lookup input with c rows below it has its neighbours in
+    rows c and c + 1, next to each other.
+*/
+struct alignas (64) SortedKnots
+{
+    static constexpr int maxThresholds = 16;
+
+    /** Per real row the x of lane 0 and lane 1, twice (once per frame of a pair), in groups of
+        four rows; +inf past a lane's last row, which nothing is below.
+    */
+    alignas (32) double thresholds[maxThresholds][4];
+    int numThresholds;
+    SortedRow lanes[2][SplineShaper::numKnotSlots + 2];
+};
+
+/** Fills the table from the first numKnots >= 1 knots, or returns false when some knot's x is not
+    strictly between the sentinels: such a knot could never be one of the neighbours the scan
+    picks (or is not a number), which a table of ranks does not express.
+*/
+bool sortKnots (const SplineKnot* knots, int numKnots, SortedKnots& table) noexcept
+{
+    int numRows[2];
+
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        // Slots by x; the insertion moves only past strictly greater x, so equal x (+0.0 and -0.0
+        // too) keep their slot order, and the first of each run of equal x is its lowest slot.
+        int order[SplineShaper::numKnotSlots];
+
+        for (int s = 0; s < numKnots; ++s)
+        {
+            const auto x = knots[s].x[lane];
+
+            if (! (noKnotBelow < x && x < noKnotAbove))
+                return false;
+
+            int i = s;
+
+            for (; i > 0 && x < knots[order[i - 1]].x[lane]; --i)
+                order[i] = order[i - 1];
+
+            order[i] = s;
+        }
+
+        auto* rows = table.lanes[lane];
+        const auto rowOf = [lane] (double x, const SplineKnot& knot) { return SortedRow { x, knot.y[lane], knot.tangent[lane], knot.smoothness[lane] }; };
+
+        int last = 0;
+        rows[0] = rowOf (noKnotBelow, knots[0]);
+
+        for (int i = 0; i < numKnots; ++i)
+        {
+            const auto& knot = knots[order[i]];
+
+            if (last == 0 || knot.x[lane] != rows[last].x)
+                rows[++last] = rowOf (knot.x[lane], knot);
+        }
+
+        rows[last + 1] = rowOf (noKnotAbove, knots[0]);
+        numRows[lane] = last;
+    }
+
+    // Whole groups of four, so that the count runs four rows per pass.
+    table.numThresholds = (std::max (numRows[0], numRows[1]) + 3) & ~3;
+
+    for (int r = 0; r < table.numThresholds; ++r)
+        for (int lane = 0; lane < 2; ++lane)
+            table.thresholds[r][lane] = table.thresholds[r][lane + 2]
+                = r < numRows[lane] ? table.lanes[lane][r + 1].x : std::numeric_limits<double>::infinity();
+
+    return true;
+}
+
+/** The fields of the lower and upper neighbour for every lane of V, from the rows at the given
+    ranks (frame-major, lane 0 first). Each lane's two rows are eight consecutive doubles.
+*/
+template <typename V>
+inline Neighbours<V> fetchRows (const SortedKnots& table, const std::int64_t* ranks) noexcept
+{
+    const double* lane0[] { &table.lanes[0][ranks[0]].x, &table.lanes[0][ranks[V::numFrames == 1 ? 0 : 2]].x };
+    const double* lane1[] { &table.lanes[1][ranks[1]].x, &table.lanes[1][ranks[V::numFrames == 1 ? 1 : 3]].x };
+
+    // Two consecutive fields of both lanes (lane 0's pair and lane 1's pair in each frame), then
+    // one field per vector.
+    const auto pairs = [&] (int field, V& first, V& second)
+    {
+        V ofLane0, ofLane1;
+
+        if constexpr (V::numFrames == 1)
+        {
+            ofLane0 = Double2::load (lane0[0] + field);
+            ofLane1 = Double2::load (lane1[0] + field);
+        }
+        else
+        {
+            ofLane0 = V (Double2::load (lane0[0] + field), Double2::load (lane0[1] + field));
+            ofLane1 = V (Double2::load (lane1[0] + field), Double2::load (lane1[1] + field));
+        }
+
+        first = firstLanes (ofLane0, ofLane1);
+        second = secondLanes (ofLane0, ofLane1);
+    };
+
+    Neighbours<V> k;
+    pairs (0, k.xLo, k.yLo);
+    pairs (2, k.tLo, k.mLo);
+    pairs (4, k.xHi, k.yHi);
+    pairs (6, k.tHi, k.mHi);
+    return k;
+}
+
+/** The curve at x for every lane of V, its neighbours looked up in a table of resting knots. The
+    neighbours are those the scan finds, bit for bit, and the same steps follow.
+*/
+template <typename V>
+inline V evaluateSorted (const SortedKnots& table, V x, V symmetricSign) noexcept
+{
+    const auto flip = x & symmetricSign;
+    const auto u = x ^ flip;
+
+    // The rank of u is the number of rows strictly below it, as the scan's lower neighbour is
+    // (u > x is x < u); a NaN u is below nothing and so, as in the scan, takes the leftmost knot
+    // as its upper neighbour.
+    typename V::Count rank;
+
+    for (int r = 0; r < table.numThresholds; r += 4)
+    {
+        rank = rank + (u > V::load (table.thresholds[r]));
+        rank = rank + (u > V::load (table.thresholds[r + 1]));
+        rank = rank + (u > V::load (table.thresholds[r + 2]));
+        rank = rank + (u > V::load (table.thresholds[r + 3]));
+    }
+
+    std::int64_t ranks[2 * V::numFrames];
+    rank.store (ranks);
+    return curveBetween (fetchRows<V> (table, ranks), u) ^ flip;
+}
+
+/** The frame loop of processBuffer: two frames per pass as V, then a last odd one. The
+    evaluations are given a frame value (V or Double2) and return its shaped value.
+*/
+template <typename V, typename EvaluatePair, typename EvaluateFrame>
+inline void shapeFrames (EvaluatePair&& evaluatePair, EvaluateFrame&& evaluateFrame, double* interleaved, std::uint32_t numFrames) noexcept
+{
     std::uint32_t frame = 0;
 
     for (; frame + 1 < numFrames; frame += 2)
     {
         auto* samples = interleaved + 2 * (std::size_t) frame;
-        const auto y = evaluateCurve (pairs, numKnots, V (Double2::load (samples), Double2::load (samples + 2)), pairSign);
-        y.frame (0).store (samples);
-        y.frame (1).store (samples + 2);
+        evaluatePair (V::load (samples)).store (samples);
     }
 
     if (frame < numFrames)
     {
         auto* sample = interleaved + 2 * (std::size_t) frame;
-        evaluateCurve (single, numKnots, Double2::load (sample), symmetricSign).store (sample);
+        evaluateFrame (Double2::load (sample)).store (sample);
     }
 }
 
+/** How a block finds its neighbours: in the sorted table, by a scan of resting knots, or by the
+    scan that moves every knot along.
+*/
+enum class BlockLookup { sortedTable, restingScan, gliding };
+
 template <typename V>
-inline void shapeBlock (BlockState& state, bool settled, double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
+inline void shapeBlock (BlockState& state, const SortedKnots& table, BlockLookup lookup,
+                        double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
 {
-    if (settled)
+    const auto sign = state.symmetricSign;
+    const V pairSign (sign, sign);
+
+    if (lookup == BlockLookup::sortedTable)
     {
-        shapeFrames<V> (StoredKnotPairs<V> { state.knots.data() }, StoredKnots { state.knots.data() },
-                        state.symmetricSign, interleaved, numFrames, numKnots);
+        shapeFrames<V> ([&] (V x) { return evaluateSorted (table, x, pairSign); },
+                        [&] (Double2 x) { return evaluateSorted (table, x, sign); },
+                        interleaved, numFrames);
+    }
+    else if (lookup == BlockLookup::restingScan)
+    {
+        const StoredKnotPairs<V> pairs { state.knots.data() };
+        const StoredKnots single { state.knots.data() };
+        shapeFrames<V> ([&] (V x) { return evaluateCurve (pairs, numKnots, x, pairSign); },
+                        [&] (Double2 x) { return evaluateCurve (single, numKnots, x, sign); },
+                        interleaved, numFrames);
     }
     else
     {
-        shapeFrames<V> (GlidingKnotPairs<V> { state.knots.data(), state.firstFrameKnots.data(), state.targets.data(), state.alpha },
-                        GlidingKnots { state.knots.data(), state.targets.data(), state.alpha },
-                        state.symmetricSign, interleaved, numFrames, numKnots);
+        const GlidingKnotPairs<V> pairs { state.knots.data(), state.firstFrameKnots.data(), state.targets.data(), state.alpha };
+        const GlidingKnots single { state.knots.data(), state.targets.data(), state.alpha };
+        shapeFrames<V> ([&] (V x) { return evaluateCurve (pairs, numKnots, x, pairSign); },
+                        [&] (Double2 x) { return evaluateCurve (single, numKnots, x, sign); },
+                        interleaved, numFrames);
     }
 }
 
@@ -287,22 +474,32 @@ inline void shapeBlock (BlockState& state, bool settled, double* interleaved, st
 // the same bits. The kernels are flattened: everything they call is compiled into them for their
 // own target.
 #if WAVELITH_HAS_TWO_FRAMES_AVX2
-__attribute__ ((flatten)) void shapeBlockBaseline (BlockState& state, bool settled, double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
+__attribute__ ((flatten)) void shapeBlockBaseline (BlockState& state, const SortedKnots& table, BlockLookup lookup,
+                                                   double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
 {
-    shapeBlock<TwoFrames> (state, settled, interleaved, numFrames, numKnots);
+    shapeBlock<TwoFrames> (state, table, lookup, interleaved, numFrames, numKnots);
 }
 
-__attribute__ ((flatten, target ("avx2"))) void shapeBlockAvx2 (BlockState& state, bool settled, double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
+__attribute__ ((flatten, target ("avx2"))) void shapeBlockAvx2 (BlockState& state, const SortedKnots& table, BlockLookup lookup,
+                                                                double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
 {
-    shapeBlock<TwoFramesAvx2> (state, settled, interleaved, numFrames, numKnots);
+    shapeBlock<TwoFramesAvx2> (state, table, lookup, interleaved, numFrames, numKnots);
 }
 
 // Decided while the library loads, so the audio thread never waits for a first-use guard.
-const bool useAvx2Kernel = []
+const bool processorHasAvx2 = []
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") != 0;
 }();
+#else
+void shapeBlockBaseline (BlockState& state, const SortedKnots& table, BlockLookup lookup,
+                         double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
+{
+    shapeBlock<TwoFrames> (state, table, lookup, interleaved, numFrames, numKnots);
+}
+
+constexpr bool processorHasAvx2 = false;
 #endif
 } // namespace
 
@@ -329,7 +526,19 @@ Double2 SplineShaper::processFrame (Double2 x, int numActiveKnots) noexcept
     return evaluateCurve (gliding, n, x, symmetricSignOf (symmetryFlags));
 }
 
+bool SplineShaper::supports (InstructionSet instructionSet) noexcept
+{
+    return instructionSet == InstructionSet::baseline || processorHasAvx2;
+}
+
 void SplineShaper::processBuffer (double* interleaved, std::uint32_t numFrames, int numActiveKnots) noexcept
+{
+    processBuffer (interleaved, numFrames, numActiveKnots,
+                   processorHasAvx2 ? InstructionSet::avx2 : InstructionSet::baseline, RestingLookup::sortedTable);
+}
+
+void SplineShaper::processBuffer (double* interleaved, std::uint32_t numFrames, int numActiveKnots,
+                                  InstructionSet instructionSet, RestingLookup restingLookup) noexcept
 {
     const auto n = clampActiveCount (numActiveKnots);
 
@@ -337,16 +546,20 @@ void SplineShaper::processBuffer (double* interleaved, std::uint32_t numFrames, 
         return;
 
     BlockState state { knots, targets, {}, smoothingCoefficient, symmetricSignOf (symmetryFlags) };
-    const auto settled = knotsAreSettled (state, n);
+    SortedKnots table;
+    auto lookup = BlockLookup::gliding;
+
+    if (knotsAreSettled (state, n))
+        lookup = restingLookup == RestingLookup::sortedTable && sortKnots (state.knots.data(), n, table)
+                   ? BlockLookup::sortedTable
+                   : BlockLookup::restingScan;
 
    #if WAVELITH_HAS_TWO_FRAMES_AVX2
-    if (useAvx2Kernel)
-        shapeBlockAvx2 (state, settled, interleaved, numFrames, n);
+    if (instructionSet == InstructionSet::avx2 && processorHasAvx2)
+        shapeBlockAvx2 (state, table, lookup, interleaved, numFrames, n);
     else
-        shapeBlockBaseline (state, settled, interleaved, numFrames, n);
-   #else
-    shapeBlock<TwoFrames> (state, settled, interleaved, numFrames, n);
    #endif
+        shapeBlockBaseline (state, table, lookup, interleaved, numFrames, n);
 
     std::copy (state.knots.begin(), state.knots.begin() + n, knots.begin());
 }

@@ -56,9 +56,35 @@ public:
         The frame loop runs on a copy of the knots on the stack, two frames at a time (in a kernel
         compiled for AVX2 where the processor has it), and writes the first numActiveKnots current
         slots back at the end; the result is that of calling processFrame on every frame, bit for
-        bit.
+        bit. When a smoothing step would leave every active knot as it is (the knots rest), the
+        block looks its frames up in a table of the knots sorted by x instead of scanning them.
     */
     void processBuffer (double* interleaved, std::uint32_t numFrames, int numActiveKnots) noexcept;
+
+    /** The instruction sets the frame loop of processBuffer is compiled for. */
+    enum class InstructionSet
+    {
+        baseline,   /**< SSE2 on x86 (plain code elsewhere): runs on every processor */
+        avx2        /**< both frames of a pair in one register, where the processor has AVX2 */
+    };
+
+    /** How the frame loop finds the neighbours of a frame while the knots rest. */
+    enum class RestingLookup
+    {
+        sortedTable,    /**< counts the knots below the frame in a table sorted by x, built per block */
+        scan            /**< scans every knot as the gliding loop does */
+    };
+
+    /** True where this processor can run the given instruction set (the baseline everywhere). */
+    static bool supports (InstructionSet instructionSet) noexcept;
+
+    /** processBuffer with the frame loop chosen by the caller, for tests and benchmarks: every
+        choice gives the same bits. An instruction set the processor lacks runs as the baseline;
+        the sorted table is only used where every active knot's x lies strictly inside the range
+        of finite single-precision values (otherwise the scan runs).
+    */
+    void processBuffer (double* interleaved, std::uint32_t numFrames, int numActiveKnots,
+                        InstructionSet instructionSet, RestingLookup restingLookup) noexcept;
 
     /** The curve through the first numKnots of the given knots at x, per lane, without smoothing.
 

@@ -31,6 +31,18 @@ TEST (RealTimeSafety, ShaperAndBlockPrimitivesNeitherAllocateNorLock)
     shaper->smoothingCoefficient = Double2 (knotAlpha (48000.0, 0.05, 2));
     shaper->snapToTargets();
     shaper->processBuffer (interleaved.data(), 256, SplineShaper::numKnotSlots);
+
+    // Every frame loop, at rest (sorted table or scan) and gliding.
+    for (const auto instructionSet : { SplineShaper::InstructionSet::baseline, SplineShaper::InstructionSet::avx2 })
+        for (const auto lookup : { SplineShaper::RestingLookup::sortedTable, SplineShaper::RestingLookup::scan })
+        {
+            shaper->snapToTargets();
+            shaper->processBuffer (interleaved.data(), 255, SplineShaper::numKnotSlots, instructionSet, lookup);
+            shaper->targets[3].y = Double2 (0.75);
+            shaper->processBuffer (interleaved.data(), 255, SplineShaper::numKnotSlots, instructionSet, lookup);
+            shaper->targets[3].y = Double2 (0.5);
+        }
+
     shaper->processFrame (Double2 (0.3), 3);
     SplineShaper::evaluate (shaper->knots.data(), 7, Double2 (-0.2), shaper->symmetryFlags);
 

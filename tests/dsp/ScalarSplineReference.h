@@ -14,6 +14,21 @@ struct ScalarKnot
     double x = 0.0, y = 0.0, tangent = 0.0, smoothness = 0.0;
 };
 
+/** The curve at u between two neighbouring knots, lo.x < u <= hi.x. */
+inline double interpolateScalar (const ScalarKnot& lo, const ScalarKnot& hi, double u) noexcept
+{
+    const double dx = std::max (hi.x - lo.x, 1.1754943508222875e-38);
+    const double r = 1.0 / dx;
+    const double a = (u - lo.x) * r;
+    const double b = 1.0 - a;
+    const double dy = hi.y - lo.y;
+    const double slope = dy * r;
+    const double line = (lo.y - slope * lo.x) + slope * u;
+    const double hermite = (b * lo.y + a * hi.y) + (a * b) * (a * (dy - hi.tangent * dx) + b * (lo.tangent * dx - dy));
+    const double m = hi.smoothness + b * (lo.smoothness - hi.smoothness);
+    return line + m * (hermite - line);
+}
+
 /** One lane of the curve through knots[0..n-1] (n >= 1) at x. */
 inline double evaluateScalarCurve (const ScalarKnot* knots, int n, double x, bool symmetric) noexcept
 {
@@ -74,16 +89,7 @@ inline double evaluateScalarCurve (const ScalarKnot* knots, int n, double x, boo
     }
     else
     {
-        const double dx = std::max (xHi - xLo, 1.1754943508222875e-38);
-        const double r = 1.0 / dx;
-        const double a = (u - xLo) * r;
-        const double b = 1.0 - a;
-        const double dy = yHi - yLo;
-        const double slope = dy * r;
-        const double line = (yLo - slope * xLo) + slope * u;
-        const double hermite = (b * yLo + a * yHi) + (a * b) * (a * (dy - tHi * dx) + b * (tLo * dx - dy));
-        const double m = mHi + b * (mLo - mHi);
-        y = line + m * (hermite - line);
+        y = interpolateScalar ({ xLo, yLo, tLo, mLo }, { xHi, yHi, tHi, mHi }, u);
     }
 
     return (symmetric && std::signbit (x)) ? -y : y;

@@ -204,17 +204,44 @@ TEST (SplineCurve, TwoLanesMatchAOneLaneEvaluationBitForBit)
     }
 }
 
+namespace
+{
+/** Every frame loop processBuffer can run on this processor. */
+struct FrameLoop
+{
+    SplineShaper::InstructionSet instructionSet;
+    SplineShaper::RestingLookup restingLookup;
+    const char* name;
+};
+
+std::vector<FrameLoop> frameLoops()
+{
+    using I = SplineShaper::InstructionSet;
+    using L = SplineShaper::RestingLookup;
+    std::vector<FrameLoop> loops;
+
+    for (const auto& loop : { FrameLoop { I::baseline, L::sortedTable, "baseline, sorted table" }, FrameLoop { I::baseline, L::scan, "baseline, scan" },
+                              FrameLoop { I::avx2, L::sortedTable, "AVX2, sorted table" }, FrameLoop { I::avx2, L::scan, "AVX2, scan" } })
+        if (SplineShaper::supports (loop.instructionSet))
+            loops.push_back (loop);
+
+    return loops;
+}
+} // namespace
+
 TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
 {
-    RandomCurves curves;
-
     // Blocks of several lengths (odd ones end on a single frame); with the faster coefficients
     // the knots settle within the run, so blocks on resting knots are compared too.
     const std::uint32_t blockLengths[] { 1, 2, 7, 33, 64, 13, 40, 64, 64, 64 };
     const double coefficients[] { 0.0, 0.25, 0.5, 0.9, 0.999 };
 
-    for (int trial = 0; trial < 200; ++trial)
+    for (const auto& loop : frameLoops())
+    for (int trial = 0, seed = 20261221; trial < 200; ++trial)
     {
+        SCOPED_TRACE (loop.name);
+        RandomCurves curves;
+        curves.random.seed ((unsigned) seed + (unsigned) trial);
         const int n = 1 + trial % SplineShaper::numKnotSlots;
         wavelith::test::ScalarGlidingCurve reference[2];
         auto shaper = SplineShaper::create();
@@ -258,7 +285,7 @@ TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
                 for (int lane = 0; lane < 2; ++lane)
                     expected[2 * frame + (size_t) lane] = reference[lane].processFrame (frames[2 * frame + (size_t) lane], n);
 
-            shaper->processBuffer (frames.data(), length, n);
+            shaper->processBuffer (frames.data(), length, n, loop.instructionSet, loop.restingLookup);
 
             for (size_t i = 0; i < frames.size(); ++i)
                 ASSERT_EQ (bitsOf (frames[i]), bitsOf (expected[i])) << "trial " << trial << ", block of " << length << ", value " << i;
@@ -279,6 +306,77 @@ TEST (SplineCurve, GlidingKnotsMatchAOneLaneGlideBitForBit)
         if (n < SplineShaper::numKnotSlots)
         {
             EXPECT_EQ (bitsOf (shaper->knots.back().y[1]), bitsOf (untouchedSlot.y[1])) << "inactive slots do not glide";
+        }
+    }
+}
+
+TEST (SplineCurve, RestingLookupsAgreeBitForBitOnAnyKnots)
+{
+    // Knot sets that crowd the table's corner cases: many shared x (+0.0 beside -0.0 among them),
+    // and now and then an x at or beyond the largest single-precision value, infinite or not a
+    // number, where processBuffer falls back to the scan. The resting scan is the reference;
+    // where every x is an ordinary value the one-lane curve is checked too.
+    using I = SplineShaper::InstructionSet;
+    using L = SplineShaper::RestingLookup;
+    const double odd[] { 0.0, -0.0, 3.4028234663852886e38, -3.4028234663852886e38, 1.0e300, -1.0e300,
+                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN() };
+    RandomCurves curves;
+
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const int n = 1 + trial % SplineShaper::numKnotSlots;
+        const bool withOddX = trial % 4 == 3;
+        ScalarKnot lanes[2][SplineShaper::numKnotSlots];
+
+        for (auto& lane : lanes)
+        {
+            curves.fill (lane, n);
+
+            for (int s = 0; s < n; ++s)
+            {
+                if (curves.chance (0.2))
+                    lane[s].x = odd[curves.chance (0.5) ? 0 : 1];
+                else if (curves.chance (0.3))
+                    lane[s].x = lane[std::uniform_int_distribution<int> (0, s) (curves.random)].x;
+
+                if (withOddX && curves.chance (0.15))
+                    lane[s].x = odd[std::uniform_int_distribution<int> (2, 8) (curves.random)];
+            }
+        }
+
+        auto shaper = SplineShaper::create();
+
+        for (int s = 0; s < n; ++s)
+            shaper->targets[(size_t) s] = fromLanes (lanes[0][s], lanes[1][s]);
+
+        shaper->snapToTargets();
+        const bool symmetric[2] { curves.chance (0.5), curves.chance (0.5) };
+        shaper->symmetryFlags = Double2 (symmetric[0] ? 1.0 : 0.0, symmetric[1] ? 1.0 : 0.0);
+
+        std::vector<double> input;
+
+        for (int frame = 0; frame < 41; ++frame)
+            for (const auto& lane : lanes)
+                input.push_back (frame % 5 == 0 ? odd[std::uniform_int_distribution<int> (0, 8) (curves.random)] : curves.input (lane, n));
+
+        auto expected = input;
+        shaper->processBuffer (expected.data(), 41, n, I::baseline, L::scan);
+
+        for (const auto& loop : frameLoops())
+        {
+            auto frames = input;
+            shaper->processBuffer (frames.data(), 41, n, loop.instructionSet, loop.restingLookup);
+
+            for (size_t i = 0; i < frames.size(); ++i)
+                ASSERT_EQ (bitsOf (frames[i]), bitsOf (expected[i])) << loop.name << ", trial " << trial << ", value " << i << ": " << frames[i] << " vs " << expected[i];
+        }
+
+        if (! withOddX)
+        {
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ (bitsOf (expected[i]), bitsOf (wavelith::test::evaluateScalarCurve (lanes[i % 2], n, input[i], symmetric[i % 2])))
+                    << "trial " << trial << ", value " << i;
         }
     }
 }
