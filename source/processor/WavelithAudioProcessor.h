@@ -89,9 +89,6 @@ public:
     */
     void setMaximumChunkLength (int frames) noexcept;
 
-    /** The frames per chunk now in use: the prepared maximum block, at most the chunk length. */
-    int getChunkLength() const noexcept { return (int) chunkLength; }
-
     //==============================================================================
     // Members in construction order; the editor reads the parameters and the meter values.
 
@@ -136,7 +133,7 @@ private:
     void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
 
     std::uint32_t maximumChunkLength = defaultChunkLength;
-    std::uint32_t chunkLength = 0; // what the buffers below and both engines are sized for
+    std::uint32_t chunkLength = 0; // the prepared block, at most the maximum: what the buffers below and both engines hold
 
     std::unique_ptr<SplineShaper> shaper;
     Double2 inputGainState { 1.0, 1.0 };
