@@ -7,9 +7,17 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-base="${1:-f14f506}"
-[[ $# -gt 0 ]] && shift
-[[ "${1:-}" == "--" ]] && shift
+base=f14f506
+
+if [[ $# -gt 0 && "$1" != -* ]]; then
+    base="$1"
+    shift
+fi
+
+if [[ "${1:-}" == "--" ]]; then
+    shift
+fi
+
 cpu="${WAVELITH_BENCH_CPU:-2}"
 
 now_build="$root/build/bench-now"
