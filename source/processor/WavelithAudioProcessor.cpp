@@ -7,7 +7,9 @@
 #include "dsp/MidSide.h"
 #include "dsp/SmoothingCoefficients.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 polyrate::OversamplingSettings WavelithAudioProcessor::makeOversamplingSettings()
 {
@@ -63,6 +65,10 @@ WavelithAudioProcessor::WavelithAudioProcessor()
 
     bypassDelay.setMaximumDelay ((int) wetOversampling.maxLatencySamples());
 
+    // Until prepareToPlay, chunks are as long as the engines were built for.
+    chunkLength = std::min (wetOversampling.getSettings().maxBlockLength, maximumChunkLength);
+    sizeChunkBuffers();
+
     // A fresh instance runs at the oversampling its parameters show and reports that latency,
     // also when a host restores a state right after construction.
     oversamplingAttachments.configureFromParameters();
@@ -85,21 +91,33 @@ const juce::String WavelithAudioProcessor::getName() const
     return JucePlugin_Name;
 }
 
+void WavelithAudioProcessor::setMaximumChunkLength (int frames) noexcept
+{
+    maximumChunkLength = (std::uint32_t) juce::jmax (1, frames);
+}
+
+void WavelithAudioProcessor::sizeChunkBuffers()
+{
+    dryBuffer.setNumSamples (chunkLength);
+    conversionBuffer.setNumSamples (chunkLength);
+    silentFrames.setNumChannels (4);
+    silentFrames.setNumSamples (chunkLength);
+}
+
 void WavelithAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
 {
     // Some hosts announce no block length at all; the engines need at least one frame.
-    const auto blockLength = juce::jmax (1, maximumExpectedSamplesPerBlock);
-
-    conversionBuffer = juce::AudioBuffer<double> (2, blockLength);
-    dryBuffer.setNumSamples ((std::uint32_t) blockLength);
+    const auto blockLength = (std::uint32_t) juce::jmax (1, maximumExpectedSamplesPerBlock);
+    chunkLength = std::min (blockLength, maximumChunkLength);
+    sizeChunkBuffers();
 
     {
         const std::lock_guard<std::recursive_mutex> guard (oversamplingMutex);
-        oversamplingSettings.maxBlockLength = (std::uint32_t) blockLength;
+        oversamplingSettings.maxBlockLength = chunkLength;
 
         for (auto* engine : { &wetOversampling, &dryOversampling })
-            if (engine->getSettings().maxBlockLength != (std::uint32_t) blockLength)
-                engine->setMaxBlockLength ((std::uint32_t) blockLength);
+            if (engine->getSettings().maxBlockLength != chunkLength)
+                engine->setMaxBlockLength (chunkLength);
     }
 
     reset();
@@ -107,10 +125,23 @@ void WavelithAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPe
 
 void WavelithAudioProcessor::releaseResources()
 {
-    conversionBuffer = juce::AudioBuffer<double>();
+    // Everything the audio path holds is sized by the chunk, not by the host's block: small
+    // enough to keep for the next prepareToPlay.
 }
 
 void WavelithAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    processInChunks (buffer);
+}
+
+void WavelithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processInChunks (buffer);
+}
+
+//==============================================================================
+template <typename Sample>
+void WavelithAudioProcessor::processInChunks (juce::AudioBuffer<Sample>& buffer) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
 
@@ -120,25 +151,62 @@ void WavelithAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
     if (numSamples <= 0)
         return;
 
-    const auto n = (std::uint32_t) numSamples;
-    auto* ch0 = buffer.getWritePointer (0);
-    auto* ch1 = buffer.getWritePointer (1);
+    const auto settings = readBlockSettings();
+    BlockProgress progress;
 
-    silenceNonFinite (ch0, numSamples);
-    silenceNonFinite (ch1, numSamples);
+    for (int start = 0; start < numSamples; start += (int) chunkLength)
+    {
+        const auto n = (std::uint32_t) juce::jmin ((int) chunkLength, numSamples - start);
+
+        if constexpr (std::is_same_v<Sample, double>)
+        {
+            processChunk (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), n, settings, progress);
+        }
+        else
+        {
+            // Single precision goes through a conversion buffer, a chunk at a time.
+            const auto numChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), 2);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* destination = conversionBuffer.getChannel ((std::uint32_t) c);
+
+                if (c < numChannels)
+                    std::copy (buffer.getReadPointer (c, start), buffer.getReadPointer (c, start) + n, destination);
+                else
+                    std::fill (destination, destination + n, 0.0);
+            }
+
+            processChunk (conversionBuffer.getChannel (0), conversionBuffer.getChannel (1), n, settings, progress);
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const auto* source = conversionBuffer.getChannel ((std::uint32_t) c);
+                auto* destination = buffer.getWritePointer (c, start);
+
+                for (std::uint32_t i = 0; i < n; ++i)
+                    destination[i] = (float) source[i];
+            }
+        }
+    }
+
+    if (progress.anyUpSampled)
+        publishMeter();
+}
+
+WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings() noexcept
+{
+    BlockSettings settings;
+    settings.midSide = parameters.midSide->get();
+    settings.numActiveKnots = parameters.spline->updateTargets (*shaper);
 
     // The bypass line only needs a history while there is a latency to keep bypassed audio in.
-    if (getLatencySamples() > 0)
-        bypassDelay.write (buffer.getArrayOfReadPointers(), 2, numSamples);
-
-    //==============================================================================
-    // Every parameter is read once, before any audio is touched.
-    const auto midSide = parameters.midSide->get();
-    const auto numActiveKnots = parameters.spline->updateTargets (*shaper);
+    settings.writeBypassHistory = getLatencySamples() > 0;
 
     const auto sampleRate = getSampleRate();
     const auto smoothingTime = 0.001 * (double) parameters.smoothingTime->get();
-    const auto alpha = gainAlpha (sampleRate, smoothingTime);
+    settings.gainCoefficient = gainAlpha (sampleRate, smoothingTime);
+    settings.meterCoefficient = meterAlpha (sampleRate);
     const auto knotCoefficient = knotAlpha (sampleRate, smoothingTime, (int) wetOversampling.getSettings().order);
     shaper->smoothingCoefficient = Double2 (knotCoefficient, knotCoefficient);
 
@@ -153,22 +221,38 @@ void WavelithAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
     }
 
     shaper->symmetryFlags = Double2 (symmetry[0], symmetry[1]);
-    const Double2 wetTarget (wetTargets[0], wetTargets[1]);
-    const Double2 inputGainTarget (inputGainTargets[0], inputGainTargets[1]);
-    const Double2 outputGainTarget (outputGainTargets[0], outputGainTargets[1]);
-    const auto mode = classifyMix (wetTarget, wetState);
+    settings.wetTarget = Double2 (wetTargets[0], wetTargets[1]);
+    settings.inputGainTarget = Double2 (inputGainTargets[0], inputGainTargets[1]);
+    settings.outputGainTarget = Double2 (outputGainTargets[0], outputGainTargets[1]);
 
-    //==============================================================================
-    if (midSide)
+    // Decided for the whole block: a wet glide that ends inside it is still blended to its end.
+    settings.mode = classifyMix (settings.wetTarget, wetState);
+    return settings;
+}
+
+void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32_t n, const BlockSettings& settings,
+                                           BlockProgress& progress) noexcept
+{
+    silenceNonFinite (ch0, (int) n);
+    silenceNonFinite (ch1, (int) n);
+
+    if (settings.writeBypassHistory)
+    {
+        const double* const input[] = { ch0, ch1 };
+        bypassDelay.write (input, 2, (int) n);
+    }
+
+    if (settings.midSide)
         encodeMidSide (ch0, ch1, n);
 
     // The dry copy is taken after mid/side encoding and before the input gain.
-    dryBuffer.setNumSamples (n);
-    std::copy (ch0, ch0 + numSamples, dryBuffer.getChannel (0));
-    std::copy (ch1, ch1 + numSamples, dryBuffer.getChannel (1));
+    std::copy (ch0, ch0 + n, dryBuffer.getChannel (0));
+    std::copy (ch1, ch1 + n, dryBuffer.getChannel (1));
 
-    rampGain (ch0, ch1, n, inputGainState, inputGainTarget, alpha);
+    rampGain (ch0, ch1, n, inputGainState, settings.inputGainTarget, settings.gainCoefficient);
 
+    // The minimum-phase path hands out its whole work buffer, so the engines are set to the
+    // length at hand (within what prepareToPlay sized them for, so nothing is allocated).
     for (auto* engine : { &wetOversampling, &dryOversampling })
         if (engine->getSettings().maxBlockLength != n)
             engine->setMaxBlockLength (n);
@@ -177,19 +261,25 @@ void WavelithAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
     const auto numUpSampled = wetOversampling.upSample (wetInput, n);
     dryOversampling.upSample (dryBuffer.getPointers(), n);
 
-    // The linear-phase converters give nothing until their filters are filled.
-    if (numUpSampled == 0)
+    if (! progress.anyUpSampled)
     {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.clear (c, 0, numSamples);
+        // The linear-phase converters give nothing until their filters are filled.
+        if (numUpSampled == 0)
+        {
+            std::fill (ch0, ch0 + n, 0.0);
+            std::fill (ch1, ch1 + n, 0.0);
+            progress.framesBeforeFirstUpSampled += n;
+            return;
+        }
 
-        return;
+        progress.anyUpSampled = true;
+        mixSilentFrames (progress.framesBeforeFirstUpSampled, settings);
     }
 
     auto& upSampled = wetOversampling.upSampledOutput();
 
-    if (mode != MixMode::fullyDry && numActiveKnots >= 1)
-        shaper->processBuffer (upSampled.getPair (0), upSampled.getNumFrames(), numActiveKnots);
+    if (settings.mode != MixMode::fullyDry && settings.numActiveKnots >= 1)
+        shaper->processBuffer (upSampled.getPair (0), upSampled.getNumFrames(), settings.numActiveKnots);
 
     wetOversampling.downSample (upSampled, n);
     dryOversampling.downSample (dryOversampling.upSampledOutput(), n);
@@ -197,45 +287,41 @@ void WavelithAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
     auto& wet = wetOversampling.downSampledOutput();
     auto& dry = dryOversampling.downSampledOutput();
 
-    mixAndMeasure (wet.getPair (0), dry.getPair (0), n, mode, alpha, meterAlpha (sampleRate),
-                   wetTarget, wetState, outputGainTarget, outputGainState, inputGainTarget, *meterState);
+    mixAndMeasure (wet.getPair (0), dry.getPair (0), n, settings.mode, settings.gainCoefficient, settings.meterCoefficient,
+                   settings.wetTarget, wetState, settings.outputGainTarget, outputGainState, settings.inputGainTarget,
+                   *meterState);
 
     double* const output[] = { ch0, ch1 };
-    (mode == MixMode::fullyDry ? dry : wet).deinterleave (output, 2, n);
+    (settings.mode == MixMode::fullyDry ? dry : wet).deinterleave (output, 2, n);
 
-    if (midSide)
+    if (settings.midSide)
         decodeMidSide (ch0, ch1, n);
-
-    gainMeterDb[0].exchange ((float) meterState->gainDb[0]);
-    gainMeterDb[1].exchange ((float) meterState->gainDb[1]);
 }
 
-void WavelithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void WavelithAudioProcessor::mixSilentFrames (std::uint32_t numFrames, const BlockSettings& settings) noexcept
 {
-    const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), 2);
+    // Frames of this block that went in before the filters had filled. Had the block reached the
+    // engines in one piece, they would have come out as leading zeros and gone through the mix:
+    // silence goes through it here, so that the glides and the meter move on by those frames
+    // just the same. (Their output is silence already.)
+    auto* wet = silentFrames.getPair (0);
+    const auto* dry = silentFrames.getPair (1);
 
-    conversionBuffer.setSize (2, numSamples, false, false, true);
-
-    for (int channel = 0; channel < numChannels; ++channel)
+    for (std::uint32_t done = 0; done < numFrames;)
     {
-        const auto* source = buffer.getReadPointer (channel);
-        auto* destination = conversionBuffer.getWritePointer (channel);
-
-        for (int i = 0; i < numSamples; ++i)
-            destination[i] = (double) source[i];
+        const auto n = std::min (numFrames - done, chunkLength);
+        std::fill (wet, wet + 2 * (std::size_t) n, 0.0);
+        mixAndMeasure (wet, dry, n, settings.mode, settings.gainCoefficient, settings.meterCoefficient,
+                       settings.wetTarget, wetState, settings.outputGainTarget, outputGainState, settings.inputGainTarget,
+                       *meterState);
+        done += n;
     }
+}
 
-    processBlock (conversionBuffer, midiMessages);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const auto* source = conversionBuffer.getReadPointer (channel);
-        auto* destination = buffer.getWritePointer (channel);
-
-        for (int i = 0; i < numSamples; ++i)
-            destination[i] = (float) source[i];
-    }
+void WavelithAudioProcessor::publishMeter() noexcept
+{
+    gainMeterDb[0].exchange ((float) meterState->gainDb[0]);
+    gainMeterDb[1].exchange ((float) meterState->gainDb[1]);
 }
 
 bool WavelithAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }

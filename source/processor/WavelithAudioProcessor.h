@@ -87,6 +87,17 @@ public:
     /** The engine of the shaped signal, for inspection (its order, path and latency). */
     const polyrate::TOversampling<double>& getWetOversampling() const noexcept { return wetOversampling; }
 
+    /** The most host frames the engines process at once by default: a host block longer than
+        this runs through them in chunks of it, so that memory and the cost per frame do not grow
+        with the block a host prepares, and the output is the same at any block length.
+    */
+    static constexpr int defaultChunkLength = 512;
+
+    /** Sets the most frames per chunk (at least 1), from the next prepareToPlay on. Tests and
+        benchmarks compare lengths with it; the plug-in keeps defaultChunkLength.
+    */
+    void setMaximumChunkLength (int frames) noexcept;
+
     //==============================================================================
     // Members in construction order; the editor reads the parameters and the meter values.
 
@@ -94,16 +105,53 @@ public:
     Parameters parameters;
 
 private:
+    /** What the parameters ask of one host block, read once before any audio is touched and
+        shared by all of its chunks.
+    */
+    struct BlockSettings
+    {
+        bool midSide = false;
+        bool writeBypassHistory = false;
+        int numActiveKnots = 0;
+        double gainCoefficient = 0.0;
+        double meterCoefficient = 0.0;
+        Double2 wetTarget, inputGainTarget, outputGainTarget;
+        MixMode mode = MixMode::mixed;
+    };
+
+    /** How far one host block has got. On the linear-phase path the first chunks of a block may
+        up-sample nothing while the filters fill; they are remembered until one does.
+    */
+    struct BlockProgress
+    {
+        bool anyUpSampled = false;
+        std::uint32_t framesBeforeFirstUpSampled = 0;
+    };
+
+    void sizeChunkBuffers();
+
+    template <typename Sample>
+    void processInChunks (juce::AudioBuffer<Sample>& buffer) noexcept;
+    BlockSettings readBlockSettings() noexcept;
+    void processChunk (double* channel0, double* channel1, std::uint32_t n, const BlockSettings& settings,
+                       BlockProgress& progress) noexcept;
+    void mixSilentFrames (std::uint32_t numFrames, const BlockSettings& settings) noexcept;
+    void publishMeter() noexcept;
+
     template <typename Sample>
     void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
+
+    std::uint32_t maximumChunkLength = defaultChunkLength;
+    std::uint32_t chunkLength = 0; // the prepared block, at most the maximum: what the buffers below and both engines hold
 
     std::unique_ptr<SplineShaper> shaper;
     Double2 inputGainState { 1.0, 1.0 };
     Double2 outputGainState { 1.0, 1.0 };
     Double2 wetState { 1.0, 1.0 };
-    polyrate::ChannelBuffer dryBuffer { 2, 256 };
+    polyrate::ChannelBuffer dryBuffer;
+    polyrate::ChannelBuffer conversionBuffer;
+    polyrate::PairInterleavedBuffer silentFrames;
     std::unique_ptr<MeterState> meterState;
-    juce::AudioBuffer<double> conversionBuffer;
     polyrate::OversamplingSettings oversamplingSettings;
     polyrate::TOversampling<double> wetOversampling;
     polyrate::TOversampling<double> dryOversampling;

@@ -214,6 +214,70 @@ TEST (Pipeline, ChangingTheBlockLengthEveryBlockChangesNoSample)
             ASSERT_NEAR (output.channels[c][(size_t) i], sines.channels[c][(size_t) (i - latency)], 1.0e-6) << "sample " << i;
 }
 
+TEST (Pipeline, ChunkingTheEnginesChangesNoSample)
+{
+    // Glides that start with the first block (set after prepare) and run across chunk and block
+    // boundaries; on the linear-phase path the first chunks of the first block up-sample
+    // nothing. Later the wet amount swings to 100 % or 0 %, and a long block ends that glide
+    // inside it.
+    struct Case
+    {
+        Oversampling oversampling;
+        bool midSide;
+        float wetLater;
+    };
+
+    const Case cases[] = {
+        { everyConfiguration[0], false, 100.0f },
+        { everyConfiguration[3], true, 100.0f },
+        { everyConfiguration[5], false, 0.0f },
+        { everyConfiguration[6], false, 100.0f },
+        { everyConfiguration[10], true, 0.0f },
+    };
+
+    const auto input = makeSignal (12000);
+    const std::vector<int> blockLengths { 4096, 1000, 7, 3000, 333 };
+
+    for (const auto& testCase : cases)
+    {
+        const auto render = [&] (int maximumChunkLength)
+        {
+            ProcessorUnderTest p;
+            p.processor.setMaximumChunkLength (maximumChunkLength);
+            configure (p, testCase.oversampling);
+            p.set ("Mid-Side", testCase.midSide ? 1.0f : 0.0f);
+            p.set ("Smoothing-Time", 20.0f);
+            p.prepare (48000.0, 4096);
+
+            bendCurve (p);
+            p.set ("Wet_ch0", 60.0f);
+            p.set ("Input-Gain_ch0", 4.0f);
+            p.set ("Output-Gain_ch0", -3.0f);
+            auto output = p.process (input, blockLengths);
+
+            p.set ("Wet_ch0", testCase.wetLater);
+            const auto rest = p.process (input, blockLengths);
+
+            for (int c = 0; c < 2; ++c)
+                output.channels[c].insert (output.channels[c].end(), rest.channels[c].begin(), rest.channels[c].end());
+
+            return std::make_pair (output, p.processor.gainMeterDb[0].load());
+        };
+
+        // Chunks as long as the longest block: the engines see every block in one piece.
+        const auto whole = render (4096);
+        const auto what = std::string (testCase.oversampling.name) + (testCase.midSide ? ", mid/side" : "")
+                        + ", wet later " + std::to_string ((int) testCase.wetLater);
+
+        for (const int chunkLength : { WavelithAudioProcessor::defaultChunkLength, 100 })
+        {
+            const auto chunked = render (chunkLength);
+            expectIdentical (whole.first, chunked.first, what + ", chunks of " + std::to_string (chunkLength));
+            EXPECT_EQ (whole.second, chunked.second) << what << ", chunks of " << chunkLength;
+        }
+    }
+}
+
 TEST (Pipeline, LinearPhaseStartsSilentAndThenDelaysByTheReportedLatency)
 {
     for (int order = 1; order <= 5; ++order)
@@ -352,8 +416,10 @@ TEST (Pipeline, AudioCallbackNeitherAllocatesNorLocks)
     if (! wavelith::test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocation hooks are not available in sanitizer builds";
 
-    constexpr int blockLength = 333;
-    const auto input = makeSignal (blockLength);
+    // Host blocks shorter and longer than a chunk, one of them longer than the host announced.
+    constexpr int preparedLength = 700;
+    const int blockLengths[] = { 333, preparedLength, 1, 2 * preparedLength };
+    const auto input = makeSignal (2 * preparedLength);
 
     struct Mix { const char* name; float wet; };
     const Mix mixes[] = { { "fully wet", 100.0f }, { "mixed", 50.0f }, { "fully dry", 0.0f } };
@@ -366,17 +432,20 @@ TEST (Pipeline, AudioCallbackNeitherAllocatesNorLocks)
                 configure (p, oversampling);
                 p.set ("Wet_ch0", mix.wet);
                 p.set ("Mid-Side", midSide ? 1.0f : 0.0f);
-                p.prepare (48000.0, blockLength);
+                p.prepare (48000.0, preparedLength);
 
                 auto block = input;
                 double* channels[] = { block.channels[0].data(), block.channels[1].data() };
-                juce::AudioBuffer<double> buffer (channels, 2, blockLength);
                 juce::MidiBuffer midi;
 
-                juce::AudioBuffer<float> floats (2, blockLength);
+                juce::AudioBuffer<float> floats (2, 2 * preparedLength);
 
                 for (int round = 0; round < 40; ++round)
                 {
+                    const auto blockLength = blockLengths[(round / 2) % 4];
+                    juce::AudioBuffer<double> buffer (channels, 2, blockLength);
+                    floats.setSize (2, blockLength, false, false, true);
+
                     // Hosts use either precision; the float entry point converts through a
                     // buffer sized by prepareToPlay.
                     wavelith::test::ScopedAllocationCounter counter;
@@ -386,7 +455,8 @@ TEST (Pipeline, AudioCallbackNeitherAllocatesNorLocks)
                     else
                         p.processor.processBlock (floats, midi);
 
-                    ASSERT_EQ (counter.getAllocations(), 0) << oversampling.name << ", " << mix.name << (midSide ? ", mid/side" : "") << ", block " << round;
+                    ASSERT_EQ (counter.getAllocations(), 0) << oversampling.name << ", " << mix.name << (midSide ? ", mid/side" : "")
+                                                            << ", block " << round << " of " << blockLength << " frames";
                     ASSERT_EQ (counter.getLocks(), 0) << oversampling.name << ", " << mix.name << ", block " << round;
                 }
             }
