@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-/** A level in dB as a gain factor, exp (0.11512925464970229 * dB): the one conversion every gain
+/** A level in dB as a gain factor, exp (dB * ln (10) / 20): the one conversion every gain
     parameter goes through, on the audio path and in the tools. */
 inline double decibelsToGain (double decibels) noexcept
 {

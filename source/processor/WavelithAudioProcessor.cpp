@@ -19,14 +19,6 @@ polyrate::OversamplingSettings WavelithAudioProcessor::makeOversamplingSettings(
 
 namespace
 {
-// ln (10) / 20: dB to a linear factor as exp (dB * this).
-constexpr double decibelsToGainFactor = 0.11512925464970229;
-
-double decibelsToGain (float decibels) noexcept
-{
-    return std::exp (decibelsToGainFactor * (double) decibels);
-}
-
 // A NaN or infinity from the host would stay in the filter histories and the smoothing states
 // for good; it is treated as silence instead. (x - x is 0 exactly for finite x and NaN
 // otherwise; the select form lets the loop vectorise.)
