@@ -1,11 +1,13 @@
 #pragma once
 
+#include "editor/ABSwitch.h"
 #include "editor/Attached.h"
 #include "editor/ChannelLabels.h"
 #include "editor/GainVuMeter.h"
 #include "editor/LinkableControl.h"
 #include "editor/SplineEditor.h"
 #include "editor/SplineKnotEditor.h"
+#include "editor/UndoRedoButtons.h"
 
 class WavelithAudioProcessor;
 
@@ -55,6 +57,10 @@ public:
         LinkableControl<AttachedToggleButton> symmetryControl;
         ChannelLabels channelLabels;
         juce::TextEditor urlField;
+
+        /** Undo, redo and the A/B comparison, in the strip right of the gain meter. */
+        UndoRedoButtons undoRedoButtons;
+        ABSwitch abSwitch;
 
         /** Outline and fill of every panel. */
         juce::Colour lineColour { 0xffffffff };
