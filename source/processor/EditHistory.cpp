@@ -47,25 +47,12 @@ EditHistory::~EditHistory()
 //==============================================================================
 bool EditHistory::undo()
 {
-    const juce::ScopedLock sl (lock);
-
-    if (isRecording())
-        recordPendingStep();
-
-    const juce::ScopedValueSetter<bool> applying (isApplying, true);
-    return undoManager.undo();
+    return goThroughHistory (true);
 }
 
 bool EditHistory::redo()
 {
-    const juce::ScopedLock sl (lock);
-
-    // A gesture in progress is a new step: it would throw away what there is to redo.
-    if (isRecording())
-        recordPendingStep();
-
-    const juce::ScopedValueSetter<bool> applying (isApplying, true);
-    return undoManager.redo();
+    return goThroughHistory (false);
 }
 
 bool EditHistory::canUndo() const
@@ -213,6 +200,19 @@ void EditHistory::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*
 }
 
 //==============================================================================
+bool EditHistory::goThroughHistory (bool backwards)
+{
+    const juce::ScopedLock sl (lock);
+
+    // A gesture in progress is closed first: undo takes it back, and for redo it is a new step
+    // that leaves nothing to redo.
+    if (isRecording())
+        recordPendingStep();
+
+    const juce::ScopedValueSetter<bool> applying (isApplying, true);
+    return backwards ? undoManager.undo() : undoManager.redo();
+}
+
 juce::RangedAudioParameter* EditHistory::getParameter (int index) const
 {
     return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);

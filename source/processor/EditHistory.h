@@ -135,6 +135,7 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
+    bool goThroughHistory (bool backwards);
     juce::RangedAudioParameter* getParameter (int index) const;
     bool isRecording() const noexcept;
     void recordPendingStep();

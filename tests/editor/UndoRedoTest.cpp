@@ -6,6 +6,7 @@
 #include "parameters/PlainParameterValue.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/ParameterObserver.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@ const auto command = juce::ModifierKeys::commandModifier;
 const juce::KeyPress undoKey ('z', command, 0);
 const juce::KeyPress redoKey ('Z', command | juce::ModifierKeys::shiftModifier, 0);
 const juce::KeyPress otherRedoKey ('y', command, 0);
-
-// Counts what the host sees of a parameter's change gestures.
-struct GestureObserver : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureObserver (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureObserver() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& parameter;
-    std::atomic<int> changes { 0 };
-    int begins = 0, ends = 0;
-};
 
 class UndoRedoTest : public testing::Test
 {
@@ -121,10 +108,10 @@ TEST_F (UndoRedoTest, AKnotDragIsOneStepThatTheKeysUndoAndRedoExactly)
 
 TEST_F (UndoRedoTest, AKnobTurnOfManyStepsIsOneStep)
 {
-    GestureObserver wet (*state().getParameter ("Wet_ch0"));
+    ParameterObserver wet (*state().getParameter ("Wet_ch0"));
     turnWetKnob();
 
-    EXPECT_GT (wet.changes.load(), 10) << "the knob went through many values";
+    EXPECT_GT (wet.valueChanges.load(), 10) << "the knob went through many values";
     EXPECT_LT (plain ("Wet_ch0"), 90.0f);
     EXPECT_EQ (history().getNumUndoSteps(), 1);
 
@@ -136,16 +123,16 @@ TEST_F (UndoRedoTest, UndoAndRedoAreGesturesTheHostSees)
 {
     dragKnotEight();
 
-    GestureObserver x (*state().getParameter ("X_k8_ch0"));
-    GestureObserver wet (*state().getParameter ("Wet_ch0"));
+    ParameterObserver x (*state().getParameter ("X_k8_ch0"));
+    ParameterObserver wet (*state().getParameter ("Wet_ch0"));
     EXPECT_TRUE (history().undo());
-    EXPECT_EQ (x.begins, 1);
-    EXPECT_EQ (x.ends, 1);
-    EXPECT_EQ (wet.begins, 0) << "only what the step changed is set";
+    EXPECT_EQ (x.gestureBegins, 1);
+    EXPECT_EQ (x.gestureEnds, 1);
+    EXPECT_EQ (wet.gestureBegins, 0) << "only what the step changed is set";
 
     EXPECT_TRUE (history().redo());
-    EXPECT_EQ (x.begins, 2);
-    EXPECT_EQ (x.ends, 2);
+    EXPECT_EQ (x.gestureBegins, 2);
+    EXPECT_EQ (x.gestureEnds, 2);
     EXPECT_FALSE (history().canRedo());
 }
 
