@@ -82,6 +82,23 @@ protected:
 };
 
 //==============================================================================
+TEST_F (UndoRedoTest, TheButtonsSitRightOfTheMeterClearOfEveryOtherControl)
+{
+    EXPECT_EQ (content().undoRedoButtons.getBounds(), juce::Rectangle<int> (616, 8, 38, 60));
+    EXPECT_EQ (content().abSwitch.getBounds(), juce::Rectangle<int> (616, 84, 38, 126));
+
+    for (auto* ours : { static_cast<juce::Component*> (&content().undoRedoButtons), static_cast<juce::Component*> (&content().abSwitch) })
+    {
+        EXPECT_TRUE (content().getLocalBounds().contains (ours->getBounds()));
+
+        for (auto* other : content().getChildren())
+        {
+            if (other != &content().undoRedoButtons && other != &content().abSwitch)
+                EXPECT_FALSE (other->getBounds().intersects (ours->getBounds())) << other->getBounds().toString();
+        }
+    }
+}
+
 TEST_F (UndoRedoTest, AKnotDragIsOneStepThatTheKeysUndoAndRedoExactly)
 {
     const auto before = values();
