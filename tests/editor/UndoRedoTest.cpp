@@ -93,8 +93,10 @@ TEST_F (UndoRedoTest, TheButtonsSitRightOfTheMeterClearOfEveryOtherControl)
 
         for (auto* other : content().getChildren())
         {
-            if (other != &content().undoRedoButtons && other != &content().abSwitch)
-                EXPECT_FALSE (other->getBounds().intersects (ours->getBounds())) << other->getBounds().toString();
+            if (other == &content().undoRedoButtons || other == &content().abSwitch)
+                continue;
+
+            EXPECT_FALSE (other->getBounds().intersects (ours->getBounds())) << other->getBounds().toString();
         }
     }
 }
