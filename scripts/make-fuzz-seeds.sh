@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the saved-state seeds of the fuzz corpus with the renderer of a built tree:
 #   scripts/make-fuzz-seeds.sh build/test
-# (The audio and command-line seeds are small hand-made files and stay as committed.)
+# (The audio and command-line seeds, and the ab-comparison state with a second parameter set, are
+# small hand-made files and stay as committed.)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -59,12 +59,15 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
                        idOf (processor.parameters.symmetry.channels[1]),
                        true, &parameterHub),
       channelLabels (*processor.parameters.valueTreeState, idOf (processor.parameters.midSide), true, &parameterHub),
+      undoRedoButtons (processor.editHistory),
+      abSwitch (processor.abComparison),
       background (juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize))
 {
     for (auto* child : std::initializer_list<juce::Component*> { &splineEditor, &knotEditor, &oversamplingLabel,
                                                                   &smoothingLabel, &symmetryControl, &wetControl,
                                                                   &gainMeter, &urlField, &channelLabels,
-                                                                  &inputGainControl, &outputGainControl })
+                                                                  &inputGainControl, &outputGainControl,
+                                                                  &undoRedoButtons, &abSwitch })
         addAndMakeVisible (child);
 
     oversamplingLabel.setJustificationType (juce::Justification::centred);
@@ -94,6 +97,8 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     wetControl.setPanelStyle (style);
     inputGainControl.setPanelStyle (style);
     outputGainControl.setPanelStyle (style);
+    undoRedoButtons.setColours (panelColour, lineColour);
+    abSwitch.setColours (panelColour, processor.lookAndFeel.rotaryOutlineColour, lineColour);
 
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -133,6 +138,10 @@ void WavelithAudioProcessorEditor::Content::resized()
     midSideButton.getControl().setBounds (532, 500, 80, 32);
     gainMeter.setBounds (539, 8, 71, 484);
     urlField.setBounds (8, (int) (designHeight - 14.4), 128, 12);
+
+    // Right of the meter, where the layout leaves a free strip.
+    undoRedoButtons.setBounds (616, 8, 38, 60);
+    abSwitch.setBounds (616, 84, 38, 126);
 
     using Track = juce::Grid::TrackInfo;
     using Px = juce::Grid::Px;
@@ -211,6 +220,10 @@ WavelithAudioProcessorEditor::WavelithAudioProcessorEditor (WavelithAudioProcess
     addAndMakeVisible (content);
     setResizable (true, true);
 
+    // A click anywhere in the window gives it the keyboard focus, for the undo and redo keys.
+    setWantsKeyboardFocus (true);
+    addKeyListener (&content.undoRedoButtons);
+
     constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);
     constrainer.setSizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
     setConstrainer (&constrainer);
@@ -226,6 +239,9 @@ WavelithAudioProcessorEditor::WavelithAudioProcessorEditor (WavelithAudioProcess
 
 WavelithAudioProcessorEditor::~WavelithAudioProcessorEditor()
 {
+    // A control closed in the middle of a drag never ends its gesture.
+    processor.editHistory.endOpenGestures();
+    removeKeyListener (&content.undoRedoButtons);
     setLookAndFeel (nullptr);
 }
 

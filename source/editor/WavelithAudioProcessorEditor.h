@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ABSwitch.h"
 #include "editor/Attached.h"
 #include "editor/ChannelLabels.h"
 #include "editor/GainVuMeter.h"
@@ -8,6 +9,7 @@
 #include "editor/ParameterHub.h"
 #include "editor/SplineEditor.h"
 #include "editor/SplineKnotEditor.h"
+#include "editor/UndoRedoButtons.h"
 
 class WavelithAudioProcessor;
 
@@ -67,6 +69,10 @@ public:
         LinkableControl<AttachedToggleButton> symmetryControl;
         ChannelLabels channelLabels;
         juce::TextEditor urlField;
+
+        /** Undo, redo and the A/B comparison, in the strip right of the gain meter. */
+        UndoRedoButtons undoRedoButtons;
+        ABSwitch abSwitch;
 
         /** Outline and fill of every panel. */
         juce::Colour lineColour { 0xffffffff };

@@ -379,7 +379,10 @@ void WavelithAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void WavelithAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.valueTreeState->copyState();
+    auto state = parameters.valueTreeState->copyState();
+
+    if (const auto comparison = abComparison.createState(); comparison.isValid())
+        state.appendChild (comparison, nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -399,7 +402,16 @@ bool WavelithAudioProcessor::restoreState (const void* data, int sizeInBytes)
 
     auto state = juce::ValueTree::fromXml (*xml);
     wavelith::sanitiseLoadedState (state);
+
+    // The inactive A/B set is ours to keep, not the parameter tree's.
+    const auto comparison = state.getChildWithName (ABComparison::stateType);
+
+    for (auto child = comparison; child.isValid(); child = state.getChildWithName (ABComparison::stateType))
+        state.removeChild (child, nullptr);
+
     parameters.valueTreeState->replaceState (state);
+    abComparison.restoreState (comparison);
+    editHistory.clear();
     return true;
 }
 

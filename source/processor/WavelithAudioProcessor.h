@@ -9,6 +9,8 @@
 #include "parameters/Parameters.h"
 #include "polyrate/ChannelBuffer.h"
 #include "polyrate/Oversampling.h"
+#include "processor/ABComparison.h"
+#include "processor/EditHistory.h"
 
 #include <atomic>
 #include <memory>
@@ -169,6 +171,15 @@ public:
         thread once per block, read by the editor's gain meter.
     */
     std::atomic<float> gainMeterDb[2];
+
+    /** The undo and redo history of the user's edits in the editor; it lives as long as the
+        instance and is not saved.
+    */
+    EditHistory editHistory { *this };
+
+    /** The A and B sets of every parameter but the oversampling pair, which stays the session's. */
+    ABComparison abComparison { *this, { parameters.oversampling.order, parameters.oversampling.linearPhase.getParameter() },
+                                editHistory };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelithAudioProcessor)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace wavelith::test
 {
 /** A mouse event on `component` at `position`, as the framework would deliver it. */
@@ -34,6 +36,72 @@ inline void drag (juce::Component& component, juce::Point<float> from, juce::Poi
     component.mouseDrag (mouseEvent (component, to, from, modifiers));
     component.mouseUp (mouseEvent (component, to, from, modifiers));
 }
+
+/** A component in a window of its own on the display, driven through the window's peer as the
+    operating system drives it: mouse events are hit-tested, move the keyboard focus and reach
+    whichever component is under them; key presses go to the focused component and its parents.
+*/
+class OnScreen
+{
+public:
+    explicit OnScreen (juce::Component& componentToShow) : component (componentToShow)
+    {
+        component.setTopLeftPosition (40, 40);
+        component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        component.setVisible (true);
+        component.toFront (true);
+    }
+
+    ~OnScreen() { component.removeFromDesktop(); }
+
+    /** Presses at `from` in `target`'s coordinates, moves to `to` in `steps` steps and releases;
+        `betweenMoves` runs after every move.
+    */
+    void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 8,
+               std::function<void()> betweenMoves = {})
+    {
+        const auto buttons = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const auto start = component.getLocalPoint (&target, from), end = component.getLocalPoint (&target, to);
+        time += 1000; // never a double click with the gesture before
+        send (start, {});
+        send (start, buttons);
+
+        for (int i = 1; i <= steps; ++i)
+        {
+            send (start + (end - start) * ((float) i / (float) steps), buttons);
+
+            if (betweenMoves != nullptr)
+                betweenMoves();
+        }
+
+        send (end, {});
+    }
+
+    /** Clicks at the centre of `target`. */
+    void click (juce::Component& target)
+    {
+        const auto centre = target.getLocalBounds().getCentre().toFloat();
+        drag (target, centre, centre, 0);
+    }
+
+    /** Presses a key, as the keyboard would. */
+    bool press (const juce::KeyPress& key) { return peer().handleKeyPress (key); }
+
+    juce::ComponentPeer& peer() { return *component.getPeer(); }
+
+private:
+    void send (juce::Point<float> position, juce::ModifierKeys buttons)
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                 position, buttons,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 time += 20);
+    }
+
+    juce::Component& component;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
 
 /** The component drawn at its own size, as the framework paints it. */
 inline juce::Image snapshot (juce::Component& component)

@@ -1,6 +1,7 @@
 // Saved states come from outside (projects, presets, a host pasting another plug-in's data).
 // Whatever the bytes: no crash, no read past the block, and either the whole state is taken or
-// nothing changes; a taken state keeps every parameter finite and saves and loads back alike.
+// nothing changes; a taken state keeps every parameter and both A/B sets within range and saves
+// and loads back alike.
 //
 // Built twice: as raw blocks, and (WAVELITH_FUZZ_XML) with the input taken as the XML text inside
 // a well-formed envelope, so that mutated real states reach the parameter tree.
@@ -22,6 +23,22 @@ std::vector<float> values()
     for (auto* parameter : processor->getParameters())
         result.push_back (parameter->getValue());
 
+    // The A/B sets travel with the state too; their plain values are put on the same 0..1
+    // scale (every range is linear), without clamping, so that one out of range shows.
+    const auto& compared = processor->abComparison.getParameters();
+
+    for (const auto slot : { ABComparison::Slot::a, ABComparison::Slot::b })
+    {
+        const auto set = processor->abComparison.getValues (slot);
+
+        for (size_t i = 0; i < set.size(); ++i)
+        {
+            const auto& range = compared[i]->getNormalisableRange();
+            result.push_back ((set[i] - range.start) / (range.end - range.start));
+        }
+    }
+
+    result.push_back (processor->abComparison.getActiveSlot() == ABComparison::Slot::b ? 1.0f : 0.0f);
     return result;
 }
 

@@ -136,6 +136,48 @@ juce::Image screenshot (const PrivateDisplay& display, const juce::String& windo
     return juce::ImageFileFormat::loadFrom (picture);
 }
 
+// The app's window once it has appeared and painted, or empty.
+juce::String waitForWindow (const PrivateDisplay& display, RunningApp& app)
+{
+    juce::String window;
+
+    for (int attempt = 0; attempt < 300 && window.isEmpty() && app.process.isRunning(); ++attempt)
+    {
+        juce::Thread::sleep (100);
+        window = findWindow (display, "Wavelith 1.2");
+    }
+
+    if (window.isNotEmpty())
+        juce::Thread::sleep (1500); // the first paints
+
+    return window;
+}
+
+// Presses the real mouse at a point of the screen, drags it up and releases it.
+void dragUp (const PrivateDisplay& display, juce::Point<int> screen, int distance)
+{
+    display.x ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
+    juce::Thread::sleep (200);
+    display.x ({ "xdotool", "mousedown", "1" });
+    juce::Thread::sleep (100);
+
+    for (int step = 1; step <= 6; ++step)
+    {
+        display.x ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y - distance * step / 6) });
+        juce::Thread::sleep (50);
+    }
+
+    display.x ({ "xdotool", "mouseup", "1" });
+    juce::Thread::sleep (800); // the parameter change, the redraw
+}
+
+// Types keys on the real keyboard, into the window that has the focus.
+void pressKeys (const PrivateDisplay& display, const juce::String& keys)
+{
+    display.x ({ "xdotool", "key", "--clearmodifiers", keys });
+    juce::Thread::sleep (500); // the parameter changes, the redraw
+}
+
 bool isPureBlack (juce::Colour c) { return c.getRed() == 0 && c.getGreen() == 0 && c.getBlue() == 0; }
 bool isCurveBlue (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 90 && c.getGreen() < 60; }
 
@@ -208,26 +250,28 @@ bool anyNear (const std::vector<int>& rows, int y, int tolerance)
     return std::any_of (rows.begin(), rows.end(), [=] (int r) { return std::abs (r - y) <= tolerance; });
 }
 
-TEST (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
+// The app started on a display of its own, with its window open.
+class StandaloneWindowTest : public testing::Test
 {
-    PrivateDisplay display;
-
-    if (display.name.isEmpty())
-        GTEST_SKIP() << "no virtual X server (Xvfb, see scripts/install-deps.sh)";
-
-    RunningApp app (display);
-    ASSERT_TRUE (app.started);
-
-    juce::String window;
-
-    for (int attempt = 0; attempt < 300 && window.isEmpty() && app.process.isRunning(); ++attempt)
+protected:
+    void SetUp() override
     {
-        juce::Thread::sleep (100);
-        window = findWindow (display, "Wavelith 1.2");
+        if (display.name.isEmpty())
+            GTEST_SKIP() << "no virtual X server (Xvfb, see scripts/install-deps.sh)";
+
+        app = std::make_unique<RunningApp> (display);
+        ASSERT_TRUE (app->started);
+        window = waitForWindow (display, *app);
+        ASSERT_TRUE (window.isNotEmpty()) << "no window appeared";
     }
 
-    ASSERT_TRUE (window.isNotEmpty()) << "no window appeared";
-    juce::Thread::sleep (1500); // the first paints
+    PrivateDisplay display;
+    std::unique_ptr<RunningApp> app;
+    juce::String window;
+};
+
+TEST_F (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
+{
 
     const auto image = screenshot (display, window, "standalone-window.png");
     ASSERT_TRUE (image.isValid()) << "no screenshot";
@@ -254,20 +298,7 @@ TEST (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
     const auto knot = view.getCentre();
     EXPECT_TRUE (anyNear (blueRows (image, knot.x), knot.y, 3));
 
-    const auto screen = windowOrigin (display, window) + knot;
-    display.x ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
-    juce::Thread::sleep (200);
-    display.x ({ "xdotool", "mousedown", "1" });
-    juce::Thread::sleep (100);
-
-    for (int step = 1; step <= 6; ++step)
-    {
-        display.x ({ "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y - 10 * step) });
-        juce::Thread::sleep (50);
-    }
-
-    display.x ({ "xdotool", "mouseup", "1" });
-    juce::Thread::sleep (800); // the parameter change, the redraw
+    dragUp (display, windowOrigin (display, window) + knot, 60);
 
     const auto dragged = screenshot (display, window, "standalone-window-knot-dragged.png");
     ASSERT_TRUE (dragged.isValid());
@@ -275,5 +306,26 @@ TEST (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
     const auto rows = blueRows (dragged, knot.x);
     EXPECT_TRUE (anyNear (rows, knot.y - 60, 3)) << "the curve passes through the dragged knot";
     EXPECT_FALSE (anyNear (rows, knot.y, 3)) << "and no longer through the origin";
+}
+TEST_F (StandaloneWindowTest, TheKeysUndoAndRedoADragInTheWindow)
+{
+
+    const auto view = findCurveView (screenshot (display, window, "standalone-undo-before.png"));
+    const auto knot = view.getCentre();
+    dragUp (display, windowOrigin (display, window) + knot, 60);
+    ASSERT_TRUE (anyNear (blueRows (screenshot (display, window, "standalone-undo-dragged.png"), knot.x), knot.y - 60, 3));
+
+    // The click of the drag gave the window the keyboard focus.
+    pressKeys (display, "ctrl+z");
+    const auto undone = blueRows (screenshot (display, window, "standalone-undo-undone.png"), knot.x);
+    EXPECT_TRUE (anyNear (undone, knot.y, 3)) << "the curve is back through the origin";
+    EXPECT_FALSE (anyNear (undone, knot.y - 60, 3));
+
+    pressKeys (display, "ctrl+shift+z");
+    EXPECT_TRUE (anyNear (blueRows (screenshot (display, window, "standalone-undo-redone.png"), knot.x), knot.y - 60, 3));
+
+    pressKeys (display, "ctrl+z");
+    pressKeys (display, "ctrl+y");
+    EXPECT_TRUE (anyNear (blueRows (screenshot (display, window, "standalone-undo-redone-again.png"), knot.x), knot.y - 60, 3));
 }
 } // namespace

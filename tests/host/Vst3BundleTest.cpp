@@ -1,6 +1,7 @@
 // The built VST3 bundle, loaded through the framework's VST3 hosting as a DAW loads it.
 
 #include "HostedPlugin.h"
+#include "processor/WavelithAudioProcessor.h"
 #include "support/ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +145,92 @@ TEST (Vst3Bundle, StateSavedByOneInstanceRestoresInAnother)
     second->setStateInformation (garbage, (int) sizeof (garbage));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (normalisedValues (*second), actual);
+}
+
+//==============================================================================
+namespace
+{
+// The IComponent chunk of what a host keeps for the instance starts with the plug-in's own
+// saved block (magic, length, text, zero); the framework's private data follows it.
+struct HostState
+{
+    explicit HostState (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock block;
+        plugin.getStateInformation (block);
+        xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+        if (xml != nullptr && (component = xml->getChildByName ("IComponent")) != nullptr)
+            chunk.fromBase64Encoding (component->getAllSubText());
+    }
+
+    size_t pluginBlockSize() const
+    {
+        return chunk.getSize() > 8 ? 9 + (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (chunk.getData()) + 4) : 0;
+    }
+
+    juce::MemoryBlock getPluginBlock() const { return { chunk.getData(), juce::jmin (pluginBlockSize(), chunk.getSize()) }; }
+
+    void setPluginBlock (const juce::MemoryBlock& block)
+    {
+        juce::MemoryBlock replaced (block);
+        replaced.append (static_cast<const char*> (chunk.getData()) + pluginBlockSize(), chunk.getSize() - pluginBlockSize());
+        chunk = replaced;
+        component->deleteAllTextElements();
+        component->addTextElement (chunk.toBase64Encoding());
+    }
+
+    void restoreInto (juce::AudioPluginInstance& plugin) const
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        plugin.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::XmlElement* component = nullptr;
+    juce::MemoryBlock chunk;
+};
+} // namespace
+
+TEST (Vst3Bundle, BothABSetsCrossTheHostsStateAndBack)
+{
+    // A session with set B active, made in process, handed to the bundle as a host would.
+    WavelithAudioProcessor session;
+    const auto set = [&] (const juce::String& id, float normalised)
+    {
+        auto* parameter = session.parameters.valueTreeState->getParameter (id);
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (normalised);
+        parameter->endChangeGesture();
+    };
+
+    set ("Y_k8_ch0", 0.8f);
+    set ("Wet_ch1", 0.25f);
+    session.abComparison.switchTo (ABComparison::Slot::b);
+    set ("Input-Gain_ch0", 0.3f);
+    juce::MemoryBlock saved;
+    session.getStateInformation (saved);
+
+    auto plugin = loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
+    HostState hostState (*plugin);
+    ASSERT_NE (hostState.component, nullptr);
+    ASSERT_GT (hostState.pluginBlockSize(), 9u);
+    hostState.setPluginBlock (saved);
+    hostState.restoreInto (*plugin);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    auto expected = normalisedValues (session);
+    auto hosted = normalisedValues (*plugin);
+    hosted.resize (expected.size()); // without the wrapper's bypass
+    EXPECT_EQ (hosted, expected) << "the host sees set B";
+
+    // What the host saves again holds both sets.
+    WavelithAudioProcessor reopened;
+    const auto block = HostState (*plugin).getPluginBlock();
+    reopened.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (reopened.abComparison.getActiveSlot(), ABComparison::Slot::b);
+    EXPECT_EQ (reopened.abComparison.getValues (ABComparison::Slot::a), session.abComparison.getValues (ABComparison::Slot::a));
+    EXPECT_EQ (reopened.abComparison.getValues (ABComparison::Slot::b), session.abComparison.getValues (ABComparison::Slot::b));
 }

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "processor/EditHistory.h"
+
+#include <vector>
+
+//==============================================================================
+/**
+    Two complete sets of parameter values, A and B, to compare by ear: the active set is what
+    the parameters hold, the other one is kept here. Every parameter belongs to the sets except
+    the session's own (the oversampling pair), which switching leaves alone.
+
+    Switching and copying are steps of the edit history; they set the parameters as change
+    gestures the host sees, as automation would move them while audio runs. The inactive set
+    travels with the host's state as a child of the saved tree (see createState()), which
+    earlier versions keep without effect; a state without it makes A and B equal.
+
+    Switching and copying belong to the message thread; the state functions may come from the
+    thread the host saves or restores the state on.
+*/
+class ABComparison : public juce::ChangeBroadcaster
+{
+public:
+    enum class Slot
+    {
+        a,
+        b
+    };
+
+    /** The type of the saved child; "active" tells the active set ("A" or "B"), one "PARAM"
+        child per parameter of the inactive set (attributes "id" and "value", a plain value).
+    */
+    static const juce::Identifier stateType;
+
+    /** Compares every parameter of the processor but the session's. A and B start equal, with
+        A active. The processor and the history must outlive this.
+    */
+    ABComparison (juce::AudioProcessor& processor,
+                  std::initializer_list<const juce::AudioProcessorParameter*> sessionParameters,
+                  EditHistory& history);
+
+    //==============================================================================
+    /** The set the parameters hold. */
+    Slot getActiveSlot() const;
+
+    /** Makes the other set the active one: the parameters take its values and the present
+        ones are kept as the other set. One undo step; nothing happens when `slot` is active.
+    */
+    void switchTo (Slot slot);
+
+    /** Gives the set `to` the values of the set `from`. One undo step; nothing happens when the
+        two are equal already. Copying into the active set sets the parameters.
+    */
+    void copy (Slot from, Slot to);
+
+    /** The plain values of one set, in the order of getParameters(). */
+    std::vector<float> getValues (Slot slot) const;
+
+    /** The parameters the sets hold, in host order. */
+    const std::vector<juce::RangedAudioParameter*>& getParameters() const noexcept { return parameters; }
+
+    //==============================================================================
+    /** The child to save with the state, or an invalid tree when the sets are equal and A is
+        active (a state without the child loads that way).
+    */
+    juce::ValueTree createState() const;
+
+    /** Takes the sets from a restored state, after the parameters were restored: the active
+        set is what they hold now, the inactive one comes from `state` (a child made by
+        createState()). An invalid tree makes A and B equal, with A active. Values of the child
+        that are no number are left at the active set's; the others are kept within range.
+    */
+    void restoreState (const juce::ValueTree& state);
+
+private:
+    struct Model
+    {
+        Slot active = Slot::a;
+        std::vector<float> inactive;
+
+        bool operator== (const Model& other) const { return active == other.active && inactive == other.inactive; }
+    };
+
+    class ModelChange;
+
+    std::vector<float> readParameters() const;
+    void applyToParameters (const std::vector<float>& values);
+    Model getModel() const;
+    void setModel (const Model& newModel);
+
+    std::vector<juce::RangedAudioParameter*> parameters;
+    EditHistory& history;
+    juce::CriticalSection lock;
+    Model model;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ABComparison)
+};
