@@ -538,7 +538,7 @@ void SplineShaper::processBuffer (double* interleaved, std::uint32_t numFrames, 
 }
 
 void SplineShaper::processBuffer (double* interleaved, std::uint32_t numFrames, int numActiveKnots,
-                                  InstructionSet instructionSet, RestingLookup restingLookup) noexcept
+                                  [[maybe_unused]] InstructionSet instructionSet, RestingLookup restingLookup) noexcept
 {
     const auto n = clampActiveCount (numActiveKnots);
 
