@@ -91,6 +91,9 @@ public:
     Parameters parameters;
 
 private:
+    /** Tells the host every parameter's value, where the host has no other way to learn it. */
+    void announceParameterValues();
+
     template <typename Sample>
     void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
 
