@@ -230,3 +230,51 @@ TEST_F (RenderTool, FilesWhoseChunksClaimMoreThanTheyHoldAreRefusedAtOnce)
         EXPECT_EQ (output.existsAsFile(), c.exitCode == 0) << c.name;
     }
 }
+
+TEST_F (RenderTool, LinearPhaseRenderStartsAsAHostThatHasHeardSilenceBefore)
+{
+    // A signal at full swing from its first sample: the start a converter that hears no silence
+    // before it gets wrong (by up to -24 dBFS in the first ~120 samples).
+    constexpr int length = 6000, silence = 4800;
+    const auto write = [this] (const juce::String& name, int leadingSilence)
+    {
+        const auto file = folder.getChildFile (name);
+        juce::AudioBuffer<float> signal (2, leadingSilence + length);
+        signal.clear();
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                signal.setSample (c, leadingSilence + i, (float) (0.6 * std::cos (0.05 * i * (c + 1))));
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(),
+                                                                                               48000.0, 2, 32, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
+        return file;
+    };
+
+    write ("plain.wav", 0);
+    write ("padded.wav", silence);
+
+    for (const auto* factor : { "2x", "8x", "32x" })
+    {
+        for (const auto* name : { "plain", "padded" })
+        {
+            const auto input = folder.getChildFile (juce::String (name) + ".wav");
+            const auto result = runTool ({ input.getFullPathName(), folder.getChildFile (juce::String (name) + "-out.wav").getFullPathName(),
+                                           "--set", juce::String ("Oversampling=") + factor, "--set", "Linear-Phase-Oversampling=on",
+                                           "--block", "300" });
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+        }
+
+        const auto fromPlain = readWav (folder.getChildFile ("plain-out.wav"));
+        const auto fromPadded = readWav (folder.getChildFile ("padded-out.wav"));
+        ASSERT_EQ (fromPlain.getNumSamples(), length);
+        ASSERT_EQ (fromPadded.getNumSamples(), silence + length);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                ASSERT_NEAR (fromPlain.getSample (c, i), fromPadded.getSample (c, silence + i), 1.0e-6)
+                    << factor << ", channel " << c << ", sample " << i;
+    }
+}

@@ -1,4 +1,5 @@
 #include "processor/WavelithAudioProcessor.h"
+#include "processor/StandaloneApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -124,4 +125,30 @@ TEST (HostFacing, FloatEntryPointGivesTheDoubleAudio)
             for (int i = 0; i < blockLength; ++i)
                 ASSERT_EQ (floats.getSample (c, i), (float) doubles.getSample (c, i)) << "block " << block << " channel " << c << " sample " << i;
     }
+}
+
+TEST (StandaloneSettingsFile, KeepsTheWholeProductNameAndAdoptsTheEarlierFile)
+{
+    auto options = StandaloneSettings::getOptions();
+    EXPECT_EQ (options.getDefaultFile().getFileName(), "Wavelith 1.2.settings");
+   #if JUCE_LINUX
+    EXPECT_EQ (options.getDefaultFile().getParentDirectory(), juce::File ("~/.config"));
+   #endif
+
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    options.folderName = folder.getFile().getFullPathName();
+
+    // What earlier builds wrote, under the name the framework gave it, comes along once.
+    const auto earlier = folder.getFile().getChildFile ("Wavelith 1.settings");
+    const auto current = folder.getFile().getChildFile ("Wavelith 1.2.settings");
+    ASSERT_TRUE (earlier.replaceWithText ("<PROPERTIES/>"));
+    StandaloneSettings::adoptEarlierFile (options);
+    EXPECT_EQ (current.loadFileAsString(), "<PROPERTIES/>");
+    EXPECT_TRUE (earlier.existsAsFile());
+
+    ASSERT_TRUE (current.replaceWithText ("<PROPERTIES><VALUE name=\"newer\"/></PROPERTIES>"));
+    StandaloneSettings::adoptEarlierFile (options);
+    EXPECT_TRUE (current.loadFileAsString().contains ("newer")) << "an existing file is never replaced";
+    folder.getFile().deleteRecursively();
 }

@@ -15,6 +15,7 @@ namespace wavelith::render
 {
 namespace
 {
+
 struct MeterRange
 {
     float last[2] { 0.0f, 0.0f };
@@ -97,7 +98,8 @@ public:
         for (const auto step : { Step (&FileRender::openInput), Step (&FileRender::checkOutputFormat),
                                  Step (&FileRender::loadState), Step (&FileRender::applySettings),
                                  Step (&FileRender::saveState), Step (&FileRender::prepareProcessor),
-                                 Step (&FileRender::openOutput), Step (&FileRender::processFile),
+                                 Step (&FileRender::openOutput), Step (&FileRender::primeWithSilence),
+                                 Step (&FileRender::processFile),
                                  Step (&FileRender::finishOutput) })
         {
             if (const auto result = (this->*step)(); result != success)
@@ -204,6 +206,29 @@ private:
     {
         const auto bits = options.bitDepth > 0 ? options.bitDepth : (int) reader->bitsPerSample;
         return output.open (reader->sampleRate, 2, bits) ? success : fail (badOutput, output.getError());
+    }
+
+    // A plug-in in a host has heard silence before the first sample of a file it plays. The
+    // linear-phase converters start differently after a clear: they drop the start of their
+    // up-sampled stream, and with it the filters' ringing ahead of the first input sample, which
+    // silence before the file would have kept. So the first ~120 samples of a render would differ
+    // from what a host makes of the same audio. The processor hears that silence here too, as
+    // long as the converters' whole delay; the minimum-phase path starts from silence as it is.
+    int primeWithSilence()
+    {
+        if (latency == 0)
+            return success;
+
+        juce::AudioBuffer<double> silence (2, options.blockLength);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < latency; done += options.blockLength)
+        {
+            silence.clear();
+            processor.processBlock (silence, midi);
+        }
+
+        return success;
     }
 
     int processFile()
