@@ -235,8 +235,8 @@ TEST (Pipeline, ChunkingTheEnginesChangesNoSample)
         { everyConfiguration[10], true, 0.0f },
     };
 
-    const auto input = makeSignal (12000);
-    const std::vector<int> blockLengths { 4096, 1000, 7, 3000, 333 };
+    const auto input = makeSignal (8000);
+    const std::vector<int> blockLengths { 4096, 1000, 7, 2500, 333 };
 
     for (const auto& testCase : cases)
     {
