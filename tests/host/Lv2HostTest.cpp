@@ -82,7 +82,13 @@ struct World
             lilv_plugin_verify (plugin);
     }
 
-    ~World() { lilv_world_free (world); }
+    ~World()
+    {
+        for (auto* n : nodes)
+            lilv_node_free (n);
+
+        lilv_world_free (world);
+    }
 
     LilvNode* node (const char* uri) { return nodes.emplace_back (lilv_new_uri (world, uri)); }
 
