@@ -2,6 +2,7 @@
 
 #include "editor/WavelithAudioProcessorEditor.h"
 #include "processor/StateBlock.h"
+#include "processor/StateProperties.h"
 
 #include "dsp/GainRamp.h"
 #include "dsp/MidSide.h"
@@ -61,7 +62,8 @@ WavelithAudioProcessor::WavelithAudioProcessor()
       wetOversampling (oversamplingSettings),
       dryOversampling (oversamplingSettings),
       oversamplingAttachments (parameters.oversampling, *parameters.valueTreeState, this, &oversamplingSettings,
-                               &oversamplingMutex, { &wetOversampling, &dryOversampling })
+                               &oversamplingMutex, { &wetOversampling, &dryOversampling }),
+      removeDc (*parameters.valueTreeState, wavelith::stateProperties::removeDc)
 {
     // The look is designed at 125 % of the size the editor shows it at.
     lookAndFeel.fontSize *= 0.8f;
@@ -209,6 +211,9 @@ void WavelithAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
     auto& wet = wetOversampling.downSampledOutput();
     auto& dry = dryOversampling.downSampledOutput();
 
+    if (mode != MixMode::fullyDry)
+        dcFilter.process (wet.getPair (0), n, removeDc.isOn(), sampleRate, alpha);
+
     mixAndMeasure (wet.getPair (0), dry.getPair (0), n, mode, alpha, meterAlpha (sampleRate),
                    wetTarget, wetState, outputGainTarget, outputGainState, inputGainTarget, *meterState);
 
@@ -276,6 +281,7 @@ void WavelithAudioProcessor::reset()
     inputGainState = Double2 (inputGain[0], inputGain[1]);
     outputGainState = Double2 (outputGain[0], outputGain[1]);
     bypassDelay.clear();
+    dcFilter.reset (removeDc.isOn());
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DcFilter.h"
 #include "dsp/Double2.h"
 #include "dsp/LatencyDelayLine.h"
 #include "dsp/MixAndMeasure.h"
@@ -9,6 +10,7 @@
 #include "parameters/Parameters.h"
 #include "polyrate/ChannelBuffer.h"
 #include "polyrate/Oversampling.h"
+#include "processor/StateTreeSwitch.h"
 
 #include <atomic>
 #include <memory>
@@ -101,6 +103,8 @@ private:
     std::recursive_mutex oversamplingMutex;
     OversamplingAttachments<std::recursive_mutex> oversamplingAttachments;
     LatencyDelayLine bypassDelay;
+    StateTreeSwitch removeDc;
+    DcFilter dcFilter;
 
 public:
     /** The editor's look; the framework's default look-and-feel while this instance is the

@@ -1,0 +1,34 @@
+#include "processor/StateTreeSwitch.h"
+
+StateTreeSwitch::StateTreeSwitch (juce::AudioProcessorValueTreeState& stateToUse, const juce::Identifier& propertyToMirror)
+    : state (stateToUse), property (propertyToMirror)
+{
+    // Registered on the tree state's own tree object: replaceState assigns a new tree to that
+    // object, which tells its listeners through valueTreeRedirected.
+    state.state.addListener (this);
+    update();
+}
+
+StateTreeSwitch::~StateTreeSwitch()
+{
+    state.state.removeListener (this);
+}
+
+void StateTreeSwitch::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& changed)
+{
+    if (changed == property && tree == state.state)
+        update();
+}
+
+void StateTreeSwitch::valueTreeRedirected (juce::ValueTree&)
+{
+    update();
+}
+
+void StateTreeSwitch::update()
+{
+    // Whatever a loaded state holds there: only a number of 0.5 or more, or "true", is on.
+    const auto value = state.state.getProperty (property);
+    const auto isOn = value.isBool() ? (bool) value : (double) value >= 0.5;
+    on.store (isOn, std::memory_order_relaxed);
+}
