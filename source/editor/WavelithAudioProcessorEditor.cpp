@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "JuceCompat.h"
+#include "processor/StateProperties.h"
 #include "processor/WavelithAudioProcessor.h"
 
 #include <cmath>
@@ -58,12 +59,15 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
                        idOf (processor.parameters.symmetry.channels[0]),
                        idOf (processor.parameters.symmetry.channels[1])),
       channelLabels (*processor.parameters.valueTreeState, idOf (processor.parameters.midSide), true),
+      presetStrip (processor),
+      removeDcButton (*processor.parameters.valueTreeState, wavelith::stateProperties::removeDc, "Remove DC"),
       background (juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize))
 {
     for (auto* child : std::initializer_list<juce::Component*> { &splineEditor, &knotEditor, &oversamplingLabel,
                                                                   &smoothingLabel, &symmetryControl, &wetControl,
                                                                   &gainMeter, &urlField, &channelLabels,
-                                                                  &inputGainControl, &outputGainControl })
+                                                                  &inputGainControl, &outputGainControl,
+                                                                  &presetStrip, &removeDcButton })
         addAndMakeVisible (child);
 
     splineEditor.setKnotEditor (knotEditor);
@@ -95,6 +99,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     wetControl.setPanelStyle (style);
     inputGainControl.setPanelStyle (style);
     outputGainControl.setPanelStyle (style);
+    presetStrip.setPanelStyle (style);
 
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -134,6 +139,11 @@ void WavelithAudioProcessorEditor::Content::resized()
     midSideButton.getControl().setBounds (532, 500, 80, 32);
     gainMeter.setBounds (539, 8, 71, 484);
     urlField.setBounds (8, (int) (designHeight - 14.4), 128, 12);
+
+    // The bottom strip's free room on either side of the name banner, clear of the corner grip
+    // (18 window pixels, 36 design pixels in the smallest window).
+    removeDcButton.setBounds (146, 772, 108, 28);
+    presetStrip.setBounds (404, 772, 216, 28);
 
     using Track = juce::Grid::TrackInfo;
     using Px = juce::Grid::Px;

@@ -4,8 +4,10 @@
 #include "editor/ChannelLabels.h"
 #include "editor/GainVuMeter.h"
 #include "editor/LinkableControl.h"
+#include "editor/PresetStrip.h"
 #include "editor/SplineEditor.h"
 #include "editor/SplineKnotEditor.h"
+#include "editor/StateTreeToggle.h"
 
 class WavelithAudioProcessor;
 
@@ -55,6 +57,10 @@ public:
         LinkableControl<AttachedToggleButton> symmetryControl;
         ChannelLabels channelLabels;
         juce::TextEditor urlField;
+
+        /** In the bottom strip, beside the name banner. */
+        PresetStrip presetStrip;
+        StateTreeToggle removeDcButton;
 
         /** Outline and fill of every panel. */
         juce::Colour lineColour { 0xffffffff };

@@ -63,7 +63,7 @@ Preset capturePreset (const WavelithAudioProcessor& processor, const juce::Strin
     Preset preset;
     preset.name = name;
     preset.category = category;
-    preset.removeDc = (bool) stateTree (processor).getProperty (stateProperties::removeDc, false);
+    preset.removeDc = stateProperties::isSwitchOn (stateTree (processor), stateProperties::removeDc);
 
     forEachPresetParameter (processor, [&] (juce::RangedAudioParameter& parameter)
     {
@@ -75,7 +75,7 @@ Preset capturePreset (const WavelithAudioProcessor& processor, const juce::Strin
 
 bool matchesPreset (const WavelithAudioProcessor& processor, const Preset& preset)
 {
-    if ((bool) stateTree (processor).getProperty (stateProperties::removeDc, false) != preset.removeDc)
+    if (stateProperties::isSwitchOn (stateTree (processor), stateProperties::removeDc) != preset.removeDc)
         return false;
 
     auto matches = true;

@@ -11,4 +11,13 @@ inline const juce::Identifier removeDc { "removeDc" };
 
 /** The name of the preset last loaded or saved, shown by the editor; absent before any. */
 inline const juce::Identifier presetName { "presetName" };
+
+/** A switch property as the tree holds it: on for true or a number of 0.5 or more; absent, false,
+    0 and anything that is no number (a loaded state may hold any text) are off.
+*/
+inline bool isSwitchOn (const juce::ValueTree& tree, const juce::Identifier& property)
+{
+    const auto value = tree.getProperty (property);
+    return value.isBool() ? (bool) value : (double) value >= 0.5;
+}
 } // namespace wavelith::stateProperties

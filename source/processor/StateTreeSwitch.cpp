@@ -1,5 +1,7 @@
 #include "processor/StateTreeSwitch.h"
 
+#include "processor/StateProperties.h"
+
 StateTreeSwitch::StateTreeSwitch (juce::AudioProcessorValueTreeState& stateToUse, const juce::Identifier& propertyToMirror)
     : state (stateToUse), property (propertyToMirror)
 {
@@ -27,8 +29,5 @@ void StateTreeSwitch::valueTreeRedirected (juce::ValueTree&)
 
 void StateTreeSwitch::update()
 {
-    // Whatever a loaded state holds there: only a number of 0.5 or more, or "true", is on.
-    const auto value = state.state.getProperty (property);
-    const auto isOn = value.isBool() ? (bool) value : (double) value >= 0.5;
-    on.store (isOn, std::memory_order_relaxed);
+    on.store (wavelith::stateProperties::isSwitchOn (state.state, property), std::memory_order_relaxed);
 }
