@@ -2,6 +2,7 @@
 
 #include "processor/StateBlock.h"
 #include "processor/WavelithAudioProcessor.h"
+#include "render/PresetOptions.h"
 #include "render/ParameterText.h"
 
 #include <algorithm>
@@ -270,6 +271,10 @@ int render (const RenderOptions& options, std::ostream& out, std::ostream& err)
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
+    if (options.preset.isNotEmpty())
+        if (const auto result = applyPresetOption (processor, options.preset, err); result != success)
+            return result;
+
     for (const auto& [id, text] : options.settings)
     {
         auto* parameter = state.getParameter (id);
@@ -305,6 +310,10 @@ int render (const RenderOptions& options, std::ostream& out, std::ostream& err)
             return badOutput;
         }
     }
+
+    if (options.savePresetFile != juce::File())
+        if (const auto result = savePresetOption (processor, options.savePresetFile, err); result != success)
+            return result;
 
     const auto blockLength = options.blockLength;
     processor.setPlayConfigDetails (2, 2, sampleRate, blockLength);
@@ -551,6 +560,10 @@ juce::String getUsage()
            "                      (wavelith-inspect lists the IDs)\n"
            "  --state <file>      load a saved state first (applied before any --set)\n"
            "  --save-state <file> save the state that was rendered with\n"
+           "  --preset <name|file> load a factory or user preset, or a preset file, after any\n"
+           "                      --state and before any --set (oversampling stays as it is)\n"
+           "  --save-preset <file> save the settings rendered with as a preset file\n"
+           "  --list-presets      list the factory and user presets, and render nothing\n"
            "  --block <n>         block length in samples (1 to 65536, default 512)\n"
            "  --bits <n>          output bit depth (default: as the input)\n"
            "  --keep-latency      keep the linear-phase delay instead of removing it\n"
@@ -633,11 +646,21 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
             options.settings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                            value.fromFirstOccurrenceOf ("=", false, false));
         }
-        else if (argument == "--state" || argument == "--save-state" || argument == "--generate-demo")
+        else if (argument == "--preset")
+        {
+            if (! needsValue (options.preset))
+                return std::nullopt;
+        }
+        else if (argument == "--list-presets")
+        {
+            options.listPresets = true;
+        }
+        else if (argument == "--state" || argument == "--save-state" || argument == "--save-preset" || argument == "--generate-demo")
         {
             auto& target = argument == "--state" ? options.stateFile
                          : argument == "--save-state" ? options.saveStateFile
-                                                      : options.demoOutput;
+                         : argument == "--save-preset" ? options.savePresetFile
+                                                       : options.demoOutput;
             if (! takeFile (target))
                 return std::nullopt;
         }
@@ -679,6 +702,9 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
         }
     }
 
+    if (options.listPresets)
+        return options;
+
     if (options.demoOutput != juce::File())
     {
         if (! positional.isEmpty())
@@ -712,6 +738,12 @@ int runRender (const RenderOptions& options, std::ostream& out, std::ostream& er
 {
     try
     {
+        if (options.listPresets)
+        {
+            listPresets (out);
+            return success;
+        }
+
         return options.demoOutput != juce::File() ? writeDemo (options, out, err) : render (options, out, err);
     }
     catch (const std::exception& e)
