@@ -14,6 +14,13 @@ using Entry = wavelith::UserPresets::Entry;
 constexpr auto modifiedMark = " *";
 constexpr auto untitled = "Untitled";
 
+// The framework's dialogs need a screen to place themselves on; without one (a headless
+// session) they would crash, and there is nobody to answer them anyway.
+bool canShowDialogs()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
 juce::MessageBoxOptions question (const juce::String& title, const juce::String& message, const juce::String& yes,
                                   juce::Component* owner)
 {
@@ -271,6 +278,9 @@ void PresetStrip::load (const Preset& preset, std::optional<Entry> entry)
 //==============================================================================
 void PresetStrip::askForNameAndSave()
 {
+    if (! canShowDialogs())
+        return;
+
     auto* window = new juce::AlertWindow ("Save Preset", "A name for the preset, and a folder to keep it in (may be empty).",
                                           juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", currentPreset.has_value() ? currentPreset->name : juce::String(), "Name");
@@ -306,6 +316,9 @@ void PresetStrip::askForNameAndSave()
 
 void PresetStrip::saveOverCurrent()
 {
+    if (! canShowDialogs())
+        return;
+
     const auto entry = *currentEntry;
 
     juce::AlertWindow::showAsync (question ("Save Preset", "Replace \"" + entry.name + "\" with the current settings?", "Replace", this),
@@ -319,7 +332,7 @@ void PresetStrip::saveOverCurrent()
 
 void PresetStrip::deleteCurrent()
 {
-    if (! currentEntry.has_value())
+    if (! currentEntry.has_value() || ! canShowDialogs())
         return;
 
     const auto entry = *currentEntry;
@@ -359,6 +372,9 @@ void PresetStrip::revealFolder()
 
 void PresetStrip::report (const juce::String& title)
 {
+    if (! canShowDialogs())
+        return;
+
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::WarningIcon)
                                       .withTitle (title)

@@ -50,6 +50,9 @@ class PresetStripTest : public testing::Test
 protected:
     void SetUp() override
     {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            GTEST_SKIP() << "needs a display (scripts/with-display.sh)";
+
         // The user's presets go where the platform's rule puts them: here, a folder of our own.
         ASSERT_TRUE (dataHome.createDirectory());
         ::setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
@@ -68,6 +71,9 @@ protected:
 
     void TearDown() override
     {
+        if (editor == nullptr && ! dataHome.exists())
+            return;
+
         juce::PopupMenu::dismissAllActiveMenus();
         editor.reset();
         runMessageLoop (20);
