@@ -3,6 +3,7 @@
 #include "processor/StateBlock.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace wavelith
@@ -35,13 +36,12 @@ std::optional<float> parseFiniteNumber (const juce::String& text)
 
 juce::String numberText (float value)
 {
-    // Enough digits to read back the same float, without trailing noise for round values.
-    auto text = juce::String (value, 7);
-
-    if (text.containsChar ('.'))
-        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-
-    return text == "-0" ? juce::String ("0") : text;
+    // Six significant digits: every legal value (the finest step is 0.0001 within -2..2, the
+    // gains' 0.01 within -48..48) reads back to the same parameter value after snapping, and
+    // the float noise of the snapping itself (-5.1200027 for -5.12) stays out of the file.
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.6g", (double) value);
+    return juce::String (text) == "-0" ? juce::String ("0") : juce::String (text);
 }
 } // namespace
 
