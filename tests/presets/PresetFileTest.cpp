@@ -5,9 +5,13 @@
 #include "presets/PresetApplication.h"
 #include "presets/PresetFile.h"
 #include "processor/StateProperties.h"
+#include "support/AllocationCounter.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -200,4 +204,60 @@ TEST (PresetFile, LoadingMovesEachChangedParameterInItsOwnGesture)
     EXPECT_EQ (gestures.begun, before);
 
     p.processor.removeListener (&gestures);
+}
+
+TEST (PresetFile, LoadingWhileAudioRunsMovesParametersAsAutomationDoesWithoutAllocatingOnTheAudioThread)
+{
+    ProcessorUnderTest p;
+    p.prepare (48000.0, 256);
+    const auto input = wavelith::test::makeSignal (256, 0.5);
+
+    std::atomic<bool> stop { false };
+    std::atomic<long> allocations { 0 }, blocks { 0 };
+    std::atomic<bool> finite { true };
+
+    // The audio thread, as a host runs it, while the message thread below loads presets.
+    std::thread audio ([&]
+    {
+        auto block = input;
+        double* channels[] = { block.channels[0].data(), block.channels[1].data() };
+        juce::AudioBuffer<double> buffer (channels, 2, 256);
+        juce::MidiBuffer midi;
+
+        while (! stop)
+        {
+            for (int c = 0; c < 2; ++c)
+                std::copy (input.channels[c].begin(), input.channels[c].end(), block.channels[c].begin());
+
+            wavelith::test::ScopedAllocationCounter counter;
+            p.processor.processBlock (buffer, midi);
+            allocations += counter.getAllocations();
+
+            for (int i = 0; i < 256; ++i)
+                finite = finite && std::isfinite (block.channels[0][(size_t) i]);
+
+            ++blocks;
+        }
+    });
+
+    for (const char* name : { "Fuzz", "Crossover", "Parallel Octave", "Init", "Sine Fold", "Half-Wave Rectifier" })
+    {
+        applyPreset (p.processor, *FactoryPresets::find (name));
+        const auto until = blocks + 20;
+
+        while (blocks < until)
+            std::this_thread::yield();
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (finite);
+
+    if (wavelith::test::ScopedAllocationCounter::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+    }
+
+    EXPECT_TRUE (matchesPreset (p.processor, *FactoryPresets::find ("Half-Wave Rectifier")));
 }
