@@ -1,19 +1,18 @@
 #include "editor/StateTreeToggle.h"
 
-#include "processor/StateProperties.h"
-
 StateTreeToggle::StateTreeToggle (juce::AudioProcessorValueTreeState& stateToUse, const juce::Identifier& propertyToShow,
                                   const juce::String& text)
-    : juce::ToggleButton (text), state (stateToUse), property (propertyToShow)
+    : juce::ToggleButton (text), state (stateToUse), property (propertyToShow), mirror (stateToUse, propertyToShow)
 {
-    // On the tree state's own tree object, which a restored session redirects to a new tree.
-    state.state.addListener (this);
+    // Hosts may restore a session from another thread: the button only changes on the message thread.
+    mirror.onChange = [this] { triggerAsyncUpdate(); };
     handleAsyncUpdate();
 }
 
 StateTreeToggle::~StateTreeToggle()
 {
-    state.state.removeListener (this);
+    mirror.onChange = nullptr;
+    cancelPendingUpdate();
 }
 
 void StateTreeToggle::clicked()
@@ -21,19 +20,7 @@ void StateTreeToggle::clicked()
     state.state.setProperty (property, getToggleState(), nullptr);
 }
 
-// Hosts may restore a session from another thread: the button only changes on the message thread.
-void StateTreeToggle::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& changed)
-{
-    if (changed == property && tree == state.state)
-        triggerAsyncUpdate();
-}
-
-void StateTreeToggle::valueTreeRedirected (juce::ValueTree&)
-{
-    triggerAsyncUpdate();
-}
-
 void StateTreeToggle::handleAsyncUpdate()
 {
-    setToggleState (wavelith::stateProperties::isSwitchOn (state.state, property), juce::dontSendNotification);
+    setToggleState (mirror.isOn(), juce::dontSendNotification);
 }

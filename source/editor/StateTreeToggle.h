@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "processor/StateTreeSwitch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 //==============================================================================
@@ -12,7 +13,6 @@
     session, which replaces the whole tree) shows on the message thread.
 */
 class StateTreeToggle : public juce::ToggleButton,
-                        private juce::ValueTree::Listener,
                         private juce::AsyncUpdater
 {
 public:
@@ -21,12 +21,11 @@ public:
 
 private:
     void clicked() override;
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void valueTreeRedirected (juce::ValueTree&) override;
     void handleAsyncUpdate() override;
 
     juce::AudioProcessorValueTreeState& state;
     const juce::Identifier property;
+    StateTreeSwitch mirror;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StateTreeToggle)
 };

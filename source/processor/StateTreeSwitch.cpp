@@ -30,4 +30,7 @@ void StateTreeSwitch::valueTreeRedirected (juce::ValueTree&)
 void StateTreeSwitch::update()
 {
     on.store (wavelith::stateProperties::isSwitchOn (state.state, property), std::memory_order_relaxed);
+
+    if (onChange != nullptr)
+        onChange();
 }

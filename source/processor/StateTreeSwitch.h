@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 
 //==============================================================================
 /**
@@ -21,6 +22,11 @@ public:
 
     /** The property's value as last seen; lock-free, for the audio thread. */
     bool isOn() const noexcept { return on.load (std::memory_order_relaxed); }
+
+    /** Called after every change of the property, on the thread that changed the tree (a host
+        may restore a session from any thread). Set it before the tree can change.
+    */
+    std::function<void()> onChange;
 
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& changed) override;

@@ -15,16 +15,6 @@ namespace
 {
 WavelithAudioProcessor* processor = nullptr;
 
-std::vector<float> values()
-{
-    std::vector<float> result;
-
-    for (auto* parameter : processor->getParameters())
-        result.push_back (parameter->getValue());
-
-    return result;
-}
-
 #if WAVELITH_FUZZ_XML
 juce::MemoryBlock envelope (const uint8_t* text, size_t size)
 {
@@ -40,8 +30,7 @@ juce::MemoryBlock envelope (const uint8_t* text, size_t size)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    wavelith::fuzz::initialiseFramework();
-    processor = new WavelithAudioProcessor();
+    processor = &wavelith::fuzz::sharedProcessor();
     return 0;
 }
 
@@ -51,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     // Each input starts from wherever the last one left the processor, as in a long session.
-    const auto before = values();
+    const auto before = wavelith::fuzz::parameterValues (*processor);
 
    #if WAVELITH_FUZZ_XML
     const auto block = envelope (data, size);
@@ -67,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto isState = xml != nullptr && xml->hasTagName ("WAVELITH-PARAMETERS");
 
     processor->setStateInformation (blockData, blockSize);
-    const auto after = values();
+    const auto after = wavelith::fuzz::parameterValues (*processor);
 
     if (! isState && after != before)
         wavelith::fuzz::fail ("a block that is not a state changed parameters");
@@ -82,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         processor->getStateInformation (saved);
         processor->setStateInformation (saved.getData(), (int) saved.getSize());
 
-        if (values() != after)
+        if (wavelith::fuzz::parameterValues (*processor) != after)
             wavelith::fuzz::fail ("a loaded state did not save and load back alike");
     }
 
