@@ -168,7 +168,7 @@ TEST (FactoryPresets, EachKeepsLoudnessStaysFiniteAndHasNoUnwantedHarmonicsOrDc)
     const auto noise = pinkNoise (noiseLength, std::pow (10.0, -18.0 / 20.0));
     const auto tone = sine ((int) sampleRate + fftSize, fundamental, 0.5);
 
-    std::printf ("%-22s %9s %10s %12s\n", "preset", "loudness", "DC (off)", "even harm.");
+    std::printf ("%-22s %9s %10s %10s %12s\n", "preset", "loudness", "DC (off)", "DC", "even harm.");
 
     for (const auto& preset : FactoryPresets::getAll())
     {
@@ -189,7 +189,7 @@ TEST (FactoryPresets, EachKeepsLoudnessStaysFiniteAndHasNoUnwantedHarmonicsOrDc)
         const auto symmetric = preset.values.count ("Symmetry_ch0") == 0 || preset.values.at ("Symmetry_ch0") != 0.0f;
         const auto evenDb = worstEvenHarmonicDb (toneOut.channels[0], settled);
 
-        std::printf ("%-22s %+8.2f dB %7.1f dB %9.1f dB\n", name.c_str(), loudnessDb, dcWithoutFilterDb, evenDb);
+        std::printf ("%-22s %+8.2f dB %7.1f dB %7.1f dB %9.1f dB\n", name.c_str(), loudnessDb, dcWithoutFilterDb, dcDb, evenDb);
 
         EXPECT_NEAR (loudnessDb, 0.0, 1.5) << name;
 
