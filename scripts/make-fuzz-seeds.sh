@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates the saved-state seeds of the fuzz corpus with the renderer of a built tree:
+# Regenerates the saved-state and preset seeds of the fuzz corpus with the renderer of a built tree:
 #   scripts/make-fuzz-seeds.sh build/test
 # (The audio and command-line seeds, and the ab-comparison state with a second parameter set, are
 # small hand-made files and stay as committed.)
@@ -27,3 +27,16 @@ save distinctive --set Oversampling=8x --set Linear-Phase-Oversampling=on --set 
     --set linked_k3=off --set Tangent_k3_ch1=4.5
 save extremes --set Smoothing-Time=0 --set Input-Gain_ch0=48 --set Output-Gain_ch0=-48 \
     --set Symmetry_is_linked=off --set Symmetry_ch1=off
+
+# Preset seeds: real factory presets of every kind of curve, one with a setting on top.
+preset() {
+    local name="$1"
+    shift
+    "$render" "$scratch/in.wav" "$scratch/out.wav" --no-progress --save-preset "$corpus/preset/$name.wavelith-preset" "$@" >/dev/null
+}
+
+mkdir -p "$corpus/preset"
+preset init --preset Init
+preset warm-tube --preset "Warm Tube"
+preset stair-steps --preset "Stair Steps" --set Mid-Side=on
+preset parallel-octave --preset "Parallel Octave" --set linked_k2=off --set Y_k2_ch1=0.5

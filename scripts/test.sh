@@ -48,7 +48,7 @@ for stage in $stages; do
             configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
                 -DWAVELITH_SANITIZE=fuzzer -DWAVELITH_BUILD_BENCHMARKS=OFF
-            cmake --build "$build" -j "$jobs" --target fuzz_state fuzz_state_xml fuzz_command_line fuzz_audio_input
+            cmake --build "$build" -j "$jobs" --target fuzz_state fuzz_state_xml fuzz_preset fuzz_command_line fuzz_audio_input
             ctest --test-dir "$build" --output-on-failure -j "$jobs" -L fuzz
             ;;
         *)

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "JuceCompat.h"
+#include "processor/StateProperties.h"
 #include "processor/WavelithAudioProcessor.h"
 
 #include <cmath>
@@ -61,13 +62,15 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
       channelLabels (*processor.parameters.valueTreeState, idOf (processor.parameters.midSide), true, &parameterHub),
       undoRedoButtons (processor.editHistory),
       abSwitch (processor.abComparison),
+      presetStrip (processor),
+      removeDcButton (*processor.parameters.valueTreeState, wavelith::stateProperties::removeDc, "Remove DC"),
       background (juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize))
 {
     for (auto* child : std::initializer_list<juce::Component*> { &splineEditor, &knotEditor, &oversamplingLabel,
                                                                   &smoothingLabel, &symmetryControl, &wetControl,
                                                                   &gainMeter, &urlField, &channelLabels,
                                                                   &inputGainControl, &outputGainControl,
-                                                                  &undoRedoButtons, &abSwitch })
+                                                                  &undoRedoButtons, &abSwitch, &presetStrip, &removeDcButton })
         addAndMakeVisible (child);
 
     oversamplingLabel.setJustificationType (juce::Justification::centred);
@@ -99,6 +102,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     outputGainControl.setPanelStyle (style);
     undoRedoButtons.setColours (panelColour, lineColour);
     abSwitch.setColours (panelColour, processor.lookAndFeel.rotaryOutlineColour, lineColour);
+    presetStrip.setPanelStyle (style);
 
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -142,6 +146,11 @@ void WavelithAudioProcessorEditor::Content::resized()
     // Right of the meter, where the layout leaves a free strip.
     undoRedoButtons.setBounds (616, 8, 38, 60);
     abSwitch.setBounds (616, 84, 38, 126);
+
+    // The bottom strip's free room on either side of the name banner, clear of the corner grip
+    // (18 window pixels, 36 design pixels in the smallest window).
+    removeDcButton.setBounds (146, 772, 108, 28);
+    presetStrip.setBounds (404, 772, 216, 28);
 
     using Track = juce::Grid::TrackInfo;
     using Px = juce::Grid::Px;

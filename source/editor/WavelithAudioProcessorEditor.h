@@ -7,8 +7,10 @@
 #include "editor/KnotSelection.h"
 #include "editor/LinkableControl.h"
 #include "editor/ParameterHub.h"
+#include "editor/PresetStrip.h"
 #include "editor/SplineEditor.h"
 #include "editor/SplineKnotEditor.h"
+#include "editor/StateTreeToggle.h"
 #include "editor/UndoRedoButtons.h"
 
 class WavelithAudioProcessor;
@@ -73,6 +75,10 @@ public:
         /** Undo, redo and the A/B comparison, in the strip right of the gain meter. */
         UndoRedoButtons undoRedoButtons;
         ABSwitch abSwitch;
+
+        /** In the bottom strip, beside the name banner. */
+        PresetStrip presetStrip;
+        StateTreeToggle removeDcButton;
 
         /** Outline and fill of every panel. */
         juce::Colour lineColour { 0xffffffff };

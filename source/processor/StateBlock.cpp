@@ -1,5 +1,7 @@
 #include "processor/StateBlock.h"
 
+#include <limits>
+
 namespace wavelith
 {
 namespace
@@ -68,12 +70,18 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     if (length <= 0)
         return {};
 
-    const auto textLength = (size_t) juce::jmin (sizeInBytes - 8, (int) length);
+    return parseXmlSafely (bytes + 8, (size_t) juce::jmin (sizeInBytes - 8, (int) length));
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* source, size_t textLength)
+{
+    if (source == nullptr || textLength == 0 || textLength > (size_t) std::numeric_limits<int>::max() - 4)
+        return {};
 
     // A private copy with zeros behind it: nothing the decoder or the parser reads can lie past
-    // the host's block.
+    // the given text.
     juce::HeapBlock<char> text (textLength + 4, true);
-    std::memcpy (text.get(), bytes + 8, textLength);
+    std::memcpy (text.get(), source, textLength);
 
     if (! juce::CharPointer_UTF8::isValidString (text.get(), (int) textLength))
         return {};

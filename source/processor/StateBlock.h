@@ -22,6 +22,14 @@ namespace wavelith
 */
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 
+/** Parses XML text from outside (a saved state's text, a preset file) with the same guards as
+    parseStateBlock: valid UTF-8 only, no deeper nesting than maxStateNesting, no processing
+    instruction after the declaration; never reads past `length` bytes.
+
+    @returns the parsed element, or null when the text is refused or is not well-formed XML
+*/
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* text, size_t length);
+
 /** Makes a loaded tree one the framework handles consistently, before it replaces the state:
 
     - A repeated attribute (`value="1" value="2"`) becomes one property holding the first value,

@@ -2,6 +2,7 @@
 
 #include "editor/WavelithAudioProcessorEditor.h"
 #include "processor/StateBlock.h"
+#include "processor/StateProperties.h"
 
 #include "dsp/GainRamp.h"
 #include "dsp/MidSide.h"
@@ -43,7 +44,8 @@ WavelithAudioProcessor::WavelithAudioProcessor()
       wetOversampling (oversamplingSettings),
       dryOversampling (oversamplingSettings),
       oversamplingAttachments (parameters.oversampling, *parameters.valueTreeState, this, &oversamplingSettings,
-                               &oversamplingMutex, { &wetOversampling, &dryOversampling })
+                               &oversamplingMutex, { &wetOversampling, &dryOversampling }),
+      removeDc (*parameters.valueTreeState, wavelith::stateProperties::removeDc)
 {
     // The look is designed at 125 % of the size the editor shows it at.
     lookAndFeel.fontSize *= 0.8f;
@@ -199,6 +201,8 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
     settings.writeBypassHistory = getLatencySamples() > 0;
 
     const auto sampleRate = getSampleRate();
+    settings.sampleRate = sampleRate;
+    settings.removeDc = removeDc.isOn();
     const auto smoothingTime = 0.001 * (double) parameters.smoothingTime->get();
     settings.gainCoefficient = gainAlpha (sampleRate, smoothingTime);
     settings.meterCoefficient = meterAlpha (sampleRate);
@@ -282,6 +286,9 @@ void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32
     auto& wet = wetOversampling.downSampledOutput();
     auto& dry = dryOversampling.downSampledOutput();
 
+    if (settings.mode != MixMode::fullyDry)
+        dcFilter.process (wet.getPair (0), n, settings.removeDc, settings.sampleRate, settings.gainCoefficient);
+
     mixAndMeasure (wet.getPair (0), dry.getPair (0), n, settings.mode, settings.gainCoefficient, settings.meterCoefficient,
                    settings.wetTarget, wetState, settings.outputGainTarget, outputGainState, settings.inputGainTarget,
                    *meterState);
@@ -306,6 +313,10 @@ void WavelithAudioProcessor::mixSilentFrames (std::uint32_t numFrames, const Blo
     {
         const auto n = std::min (numFrames - done, chunkLength);
         std::fill (wet, wet + 2 * (std::size_t) n, 0.0);
+
+        if (settings.mode != MixMode::fullyDry)
+            dcFilter.process (wet, n, settings.removeDc, settings.sampleRate, settings.gainCoefficient);
+
         mixAndMeasure (wet, dry, n, settings.mode, settings.gainCoefficient, settings.meterCoefficient,
                        settings.wetTarget, wetState, settings.outputGainTarget, outputGainState, settings.inputGainTarget,
                        *meterState);
@@ -345,6 +356,7 @@ void WavelithAudioProcessor::reset()
     inputGainState = Double2 (inputGain[0], inputGain[1]);
     outputGainState = Double2 (outputGain[0], outputGain[1]);
     bypassDelay.clear();
+    dcFilter.reset (removeDc.isOn());
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DcFilter.h"
 #include "dsp/Double2.h"
 #include "dsp/LatencyDelayLine.h"
 #include "dsp/MixAndMeasure.h"
@@ -11,6 +12,7 @@
 #include "polyrate/Oversampling.h"
 #include "processor/ABComparison.h"
 #include "processor/EditHistory.h"
+#include "processor/StateTreeSwitch.h"
 
 #include <atomic>
 #include <memory>
@@ -114,6 +116,8 @@ private:
     {
         bool midSide = false;
         bool writeBypassHistory = false;
+        bool removeDc = false;
+        double sampleRate = 0.0;
         int numActiveKnots = 0;
         double gainCoefficient = 0.0;
         double meterCoefficient = 0.0;
@@ -163,6 +167,8 @@ private:
     std::recursive_mutex oversamplingMutex;
     OversamplingAttachments<std::recursive_mutex> oversamplingAttachments;
     LatencyDelayLine bypassDelay;
+    StateTreeSwitch removeDc;
+    DcFilter dcFilter;
 
 public:
     /** The editor's look; the framework's default look-and-feel while this instance is the

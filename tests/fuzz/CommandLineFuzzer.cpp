@@ -17,8 +17,7 @@ WavelithAudioProcessor* processor = nullptr;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    wavelith::fuzz::initialiseFramework();
-    processor = new WavelithAudioProcessor();
+    processor = &wavelith::fuzz::sharedProcessor();
     return 0;
 }
 

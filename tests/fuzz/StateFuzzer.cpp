@@ -18,10 +18,7 @@ WavelithAudioProcessor* processor = nullptr;
 
 std::vector<float> values()
 {
-    std::vector<float> result;
-
-    for (auto* parameter : processor->getParameters())
-        result.push_back (parameter->getValue());
+    auto result = wavelith::fuzz::parameterValues (*processor);
 
     // The A/B sets travel with the state too; their plain values are put on the same 0..1
     // scale (every range is linear), without clamping, so that one out of range shows.
@@ -57,8 +54,7 @@ juce::MemoryBlock envelope (const uint8_t* text, size_t size)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    wavelith::fuzz::initialiseFramework();
-    processor = new WavelithAudioProcessor();
+    processor = &wavelith::fuzz::sharedProcessor();
     return 0;
 }
 

@@ -278,3 +278,64 @@ TEST_F (RenderTool, LinearPhaseRenderStartsAsAHostThatHasHeardSilenceBefore)
                     << factor << ", channel " << c << ", sample " << i;
     }
 }
+
+TEST_F (RenderTool, PresetsLoadByNameOrFileBeforeTheSettingsAndSaveAsFiles)
+{
+    // The user's presets are looked up where the platform keeps them: here, our folder.
+    const auto dataHome = folder.getChildFile ("data");
+    const auto userPreset = dataHome.getChildFile ("Wavelith/Presets/Live/Edge.wavelith-preset");
+    ASSERT_TRUE (userPreset.getParentDirectory().createDirectory());
+    ASSERT_TRUE (userPreset.replaceWithText ("<WAVELITH-PRESET version=\"1\"><PARAM id=\"Input-Gain_ch0\" value=\"9\"/></WAVELITH-PRESET>"));
+    ::setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
+
+    auto result = runTool ({ "--list-presets" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("Init\tBasic\n")) << result.output;
+    EXPECT_TRUE (result.output.contains ("Hard Clip\tClipping\n")) << result.output;
+    EXPECT_TRUE (result.output.contains ("Edge\tLive\t" + userPreset.getFullPathName())) << result.output;
+
+    // A factory preset by name (any case), then a setting on top; saved as a preset file.
+    const auto input = writeWav ("in.wav", 2, 4800);
+    const auto saved = folder.getChildFile ("half-clip.wavelith-preset");
+    result = runTool ({ input.getFullPathName(), folder.getChildFile ("by-name.wav").getFullPathName(),
+                        "--preset", "hard clip", "--set", "Wet_ch0=50", "--save-preset", saved.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto text = saved.loadFileAsString();
+    EXPECT_TRUE (text.contains ("name=\"half-clip\"")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"Wet_ch0\" value=\"50\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"Input-Gain_ch0\" value=\"6\"/>")) << text;
+    EXPECT_FALSE (text.contains ("\"Oversampling\"")) << text;
+
+    // The file renders exactly what it was saved from; a user preset loads by its name.
+    result = runTool ({ input.getFullPathName(), folder.getChildFile ("by-file.wav").getFullPathName(), "--preset", saved.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    result = runTool ({ input.getFullPathName(), folder.getChildFile ("user.wav").getFullPathName(), "--preset", "edge" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto byName = readWav (folder.getChildFile ("by-name.wav"));
+    const auto byFile = readWav (folder.getChildFile ("by-file.wav"));
+    const auto user = readWav (folder.getChildFile ("user.wav"));
+    const auto in = readWav (input);
+
+    for (int i = 0; i < in.getNumSamples(); ++i)
+    {
+        ASSERT_EQ (byFile.getSample (0, i), byName.getSample (0, i)) << "sample " << i;
+        ASSERT_NEAR (user.getSample (0, i), 2.8183829f * in.getSample (0, i), 1.0e-3) << "+9 dB through the identity, sample " << i;
+    }
+
+    // An unknown name lists what comes close; a broken file says why. Neither renders.
+    result = runTool ({ input.getFullPathName(), folder.getChildFile ("none.wav").getFullPathName(), "--preset", "Hard Clp" });
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_TRUE (result.output.contains ("no preset called \"Hard Clp\"")) << result.output;
+    EXPECT_TRUE (result.output.contains ("close matches: Hard Clip")) << result.output;
+
+    const auto broken = folder.getChildFile ("broken.wavelith-preset");
+    ASSERT_TRUE (broken.replaceWithText ("<WAVELITH-PRESET version=\"1\"><PARAM id=\"Wet_ch0\" value=\"nan\"/></WAVELITH-PRESET>"));
+    result = runTool ({ input.getFullPathName(), folder.getChildFile ("none.wav").getFullPathName(), "--preset", broken.getFullPathName() });
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_TRUE (result.output.contains ("Wet_ch0")) << result.output;
+    EXPECT_FALSE (folder.getChildFile ("none.wav").exists());
+
+    ::unsetenv ("XDG_DATA_HOME");
+}

@@ -50,6 +50,10 @@ juce::String getUsage()
            "                      (wavelith-inspect lists the IDs)\n"
            "  --state <file>      load a saved state first (applied before any --set)\n"
            "  --save-state <file> save the state that was rendered with\n"
+           "  --preset <name|file> load a factory or user preset, or a preset file, after any\n"
+           "                      --state and before any --set (oversampling stays as it is)\n"
+           "  --save-preset <file> save the settings rendered with as a preset file\n"
+           "  --list-presets      list the factory and user presets, and render nothing\n"
            "  --block <n>         block length in samples (1 to 65536, default 512)\n"
            "  --bits <n>          output bit depth (default: as the input)\n"
            "  --keep-latency      keep the linear-phase delay instead of removing it\n"
@@ -137,11 +141,21 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
             options.settings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                            value.fromFirstOccurrenceOf ("=", false, false));
         }
-        else if (argument == "--state" || argument == "--save-state" || argument == "--generate-demo")
+        else if (argument == "--preset")
+        {
+            if (! needsValue (options.preset))
+                return std::nullopt;
+        }
+        else if (argument == "--list-presets")
+        {
+            options.listPresets = true;
+        }
+        else if (argument == "--state" || argument == "--save-state" || argument == "--save-preset" || argument == "--generate-demo")
         {
             auto& target = argument == "--state" ? options.stateFile
                          : argument == "--save-state" ? options.saveStateFile
-                                                      : options.demoOutput;
+                         : argument == "--save-preset" ? options.savePresetFile
+                                                       : options.demoOutput;
             if (! takeFile (target))
                 return std::nullopt;
         }
@@ -202,6 +216,9 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
             positional.add (argument);
         }
     }
+
+    if (options.listPresets)
+        return options;
 
     if (levelGiven && ! options.analyse)
     {

@@ -25,6 +25,9 @@ struct RenderOptions
     juce::File output;
     juce::File stateFile;                                        // a saved state to load first
     juce::File saveStateFile;                                    // where to save the state used
+    juce::String preset;                                         // a preset's name or file, loaded after the state
+    juce::File savePresetFile;                                   // where to save the settings as a preset
+    bool listPresets = false;                                    // list the presets instead of rendering
     std::vector<std::pair<juce::String, juce::String>> settings; // parameter ID, value as a host shows it
     int blockLength = 512;
     int bitDepth = 0;                                            // 0: as the input

@@ -5,6 +5,7 @@
 #include "render/AudioOutput.h"
 #include "render/CurveAnalysis.h"
 #include "render/DemoSignal.h"
+#include "render/PresetOptions.h"
 #include "render/ParameterText.h"
 
 #include <ostream>
@@ -83,7 +84,8 @@ public:
     {
         using Step = int (FileRender::*)();
 
-        for (const auto step : { Step (&FileRender::loadState), Step (&FileRender::applySettings), Step (&FileRender::saveState) })
+        for (const auto step : { Step (&FileRender::loadState), Step (&FileRender::applyPreset), Step (&FileRender::applySettings),
+                                 Step (&FileRender::saveState), Step (&FileRender::savePreset) })
             if (const auto result = (this->*step)(); result != success)
                 return result;
 
@@ -96,8 +98,9 @@ public:
         using Step = int (FileRender::*)();
 
         for (const auto step : { Step (&FileRender::openInput), Step (&FileRender::checkOutputFormat),
-                                 Step (&FileRender::loadState), Step (&FileRender::applySettings),
-                                 Step (&FileRender::saveState), Step (&FileRender::prepareProcessor),
+                                 Step (&FileRender::loadState), Step (&FileRender::applyPreset),
+                                 Step (&FileRender::applySettings), Step (&FileRender::saveState),
+                                 Step (&FileRender::savePreset), Step (&FileRender::prepareProcessor),
                                  Step (&FileRender::openOutput), Step (&FileRender::primeWithSilence),
                                  Step (&FileRender::processFile),
                                  Step (&FileRender::finishOutput) })
@@ -154,6 +157,11 @@ private:
         return success;
     }
 
+    int applyPreset()
+    {
+        return options.preset.isEmpty() ? success : applyPresetOption (processor, options.preset, err);
+    }
+
     int applySettings()
     {
         auto& state = *processor.parameters.valueTreeState;
@@ -191,6 +199,11 @@ private:
             return fail (badOutput, "cannot write the state " + options.saveStateFile.getFullPathName());
 
         return success;
+    }
+
+    int savePreset()
+    {
+        return options.savePresetFile == juce::File() ? success : savePresetOption (processor, options.savePresetFile, err);
     }
 
     int prepareProcessor()
@@ -341,6 +354,12 @@ int runRender (const RenderOptions& options, std::ostream& out, std::ostream& er
     {
         if (options.demoOutput != juce::File())
             return writeDemo (options, out, err);
+
+        if (options.listPresets)
+        {
+            listPresets (out);
+            return success;
+        }
 
         if (options.analyse)
             return FileRender (options, err).analyse (out);
