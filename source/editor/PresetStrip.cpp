@@ -3,6 +3,8 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetApplication.h"
 #include "presets/PresetFile.h"
+#include "processor/StateProperties.h"
+#include "processor/StatePropertyChange.h"
 #include "processor/WavelithAudioProcessor.h"
 
 namespace
@@ -268,7 +270,19 @@ void PresetStrip::resolveCurrent (const juce::String& name)
 
 void PresetStrip::load (const Preset& preset, std::optional<Entry> entry)
 {
-    wavelith::applyPreset (processor, preset);
+    {
+        // The whole preset, its tree properties included, is one step of the edit history.
+        auto& state = *processor.parameters.valueTreeState;
+        const auto removeDcBefore = state.state.getProperty (wavelith::stateProperties::removeDc);
+        const auto nameBefore = state.state.getProperty (wavelith::stateProperties::presetName);
+        const EditHistory::ScopedStep step (processor.editHistory, "Load " + preset.name);
+        wavelith::applyPreset (processor, preset);
+
+        for (const auto& [property, before] : { std::pair (wavelith::stateProperties::removeDc, removeDcBefore),
+                                                std::pair (wavelith::stateProperties::presetName, nameBefore) })
+            processor.editHistory.addToStep (std::make_unique<StatePropertyChange> (state, property, before, state.state.getProperty (property)));
+    }
+
     currentName = preset.name;
     currentPreset = preset;
     currentEntry = std::move (entry);

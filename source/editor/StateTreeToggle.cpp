@@ -1,8 +1,11 @@
 #include "editor/StateTreeToggle.h"
 
+#include "processor/StatePropertyChange.h"
+
 StateTreeToggle::StateTreeToggle (juce::AudioProcessorValueTreeState& stateToUse, const juce::Identifier& propertyToShow,
-                                  const juce::String& text)
-    : juce::ToggleButton (text), state (stateToUse), property (propertyToShow), mirror (stateToUse, propertyToShow)
+                                  const juce::String& text, EditHistory* historyToUse)
+    : juce::ToggleButton (text), state (stateToUse), property (propertyToShow), history (historyToUse),
+      mirror (stateToUse, propertyToShow)
 {
     // Hosts may restore a session from another thread: the button only changes on the message thread.
     mirror.onChange = [this] { triggerAsyncUpdate(); };
@@ -17,7 +20,11 @@ StateTreeToggle::~StateTreeToggle()
 
 void StateTreeToggle::clicked()
 {
+    const auto before = state.state.getProperty (property);
     state.state.setProperty (property, getToggleState(), nullptr);
+
+    if (history != nullptr)
+        history->addToStep (std::make_unique<StatePropertyChange> (state, property, before, getToggleState()));
 }
 
 void StateTreeToggle::handleAsyncUpdate()

@@ -63,7 +63,8 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
       undoRedoButtons (processor.editHistory),
       abSwitch (processor.abComparison),
       presetStrip (processor),
-      removeDcButton (*processor.parameters.valueTreeState, wavelith::stateProperties::removeDc, "Remove DC"),
+      removeDcButton (*processor.parameters.valueTreeState, wavelith::stateProperties::removeDc, "Remove DC",
+                      &processor.editHistory),
       background (juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize))
 {
     for (auto* child : std::initializer_list<juce::Component*> { &splineEditor, &knotEditor, &oversamplingLabel,

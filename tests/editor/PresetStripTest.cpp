@@ -244,3 +244,61 @@ TEST_F (PresetStripTest, ABrokenUserPresetIsRefusedAndChangesNothing)
     runMessageLoop (20);
 }
 } // namespace
+
+TEST_F (PresetStripTest, APresetLoadAndTheRemoveDcToggleAreOneUndoStepEach)
+{
+    auto& history = processor.editHistory;
+    const auto stepsBefore = history.getNumUndoSteps();
+    const auto menu = strip().createMenu();
+    int chosen = 0;
+
+    for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+        if (items.getItem().text == "Full-Wave Octave")
+            chosen = items.getItem().itemID;
+
+    ASSERT_NE (chosen, 0);
+    std::vector<float> initValues;
+
+    for (auto* parameter : processor.getParameters())
+        initValues.push_back (parameter->getValue());
+
+    strip().menuItemChosen (chosen);
+    ASSERT_EQ (history.getNumUndoSteps(), stepsBefore + 1) << "a preset of many parameters is one step";
+    const auto isRemovingDc = [this] { return wavelith::stateProperties::isSwitchOn (processor.parameters.valueTreeState->state,
+                                                                                    wavelith::stateProperties::removeDc); };
+    ASSERT_TRUE (isRemovingDc()) << "this preset needs the DC filter";
+
+    std::vector<float> presetValues;
+
+    for (auto* parameter : processor.getParameters())
+        presetValues.push_back (parameter->getValue());
+
+    ASSERT_NE (presetValues, initValues);
+
+    ASSERT_TRUE (history.undo());
+    std::vector<float> undone;
+
+    for (auto* parameter : processor.getParameters())
+        undone.push_back (parameter->getValue());
+
+    EXPECT_EQ (undone, initValues);
+    EXPECT_FALSE (isRemovingDc());
+
+    ASSERT_TRUE (history.redo());
+    std::vector<float> redone;
+
+    for (auto* parameter : processor.getParameters())
+        redone.push_back (parameter->getValue());
+
+    EXPECT_EQ (redone, presetValues);
+    EXPECT_TRUE (isRemovingDc());
+
+    // The toggle beside the banner is an edit like any other.
+    const auto stepsBeforeToggle = history.getNumUndoSteps();
+    editor->getContent().removeDcButton.triggerClick();
+    runMessageLoop (20);
+    EXPECT_FALSE (isRemovingDc());
+    EXPECT_EQ (history.getNumUndoSteps(), stepsBeforeToggle + 1);
+    ASSERT_TRUE (history.undo());
+    EXPECT_TRUE (isRemovingDc());
+}
