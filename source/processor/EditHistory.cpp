@@ -57,46 +57,66 @@ bool EditHistory::redo()
 
 bool EditHistory::canUndo() const
 {
-    const juce::ScopedLock sl (lock);
-    return undoManager.canUndo() || ! pendingChanges.empty() || ! pendingActions.empty();
+    return ! clearRequested && (undoManager.canUndo() || ! pendingChanges.empty() || ! pendingActions.empty());
 }
 
 bool EditHistory::canRedo() const
 {
-    const juce::ScopedLock sl (lock);
-    return undoManager.canRedo();
+    return ! clearRequested && undoManager.canRedo();
 }
 
 juce::String EditHistory::getUndoName() const
 {
-    const juce::ScopedLock sl (lock);
-    return undoManager.getUndoDescription();
+    return clearRequested ? juce::String() : undoManager.getUndoDescription();
 }
 
 juce::String EditHistory::getRedoName() const
 {
-    const juce::ScopedLock sl (lock);
-    return undoManager.getRedoDescription();
+    return clearRequested ? juce::String() : undoManager.getRedoDescription();
 }
 
 int EditHistory::getNumUndoSteps() const
 {
-    const juce::ScopedLock sl (lock);
-    return undoManager.getUndoDescriptions().size();
+    return clearRequested ? 0 : undoManager.getUndoDescriptions().size();
 }
 
 void EditHistory::clear()
 {
-    const juce::ScopedLock sl (lock);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        clearNow();
+        return;
+    }
+
+    // Everything else the history does happens on the message thread, which takes this up
+    // before anything else it does with the history.
+    clearRequested = true;
+    triggerAsyncUpdate();
+}
+
+void EditHistory::clearNow()
+{
+    clearRequested = false;
     forgetPendingStep();
     openSteps = 0;
     undoManager.clearUndoHistory();
 }
 
+void EditHistory::handleAsyncUpdate()
+{
+    takeUpClearRequest();
+}
+
+void EditHistory::takeUpClearRequest()
+{
+    if (clearRequested)
+        clearNow();
+}
+
 //==============================================================================
 void EditHistory::beginStep (const juce::String& name)
 {
-    const juce::ScopedLock sl (lock);
+    takeUpClearRequest();
 
     if (openSteps++ == 0 && openGestures.empty())
         pendingName = name;
@@ -104,7 +124,7 @@ void EditHistory::beginStep (const juce::String& name)
 
 void EditHistory::endStep()
 {
-    const juce::ScopedLock sl (lock);
+    takeUpClearRequest();
 
     if (openSteps == 0)
         return;
@@ -128,7 +148,7 @@ void EditHistory::addToStep (std::unique_ptr<juce::UndoableAction> action)
     if (action == nullptr)
         return;
 
-    const juce::ScopedLock sl (lock);
+    takeUpClearRequest();
     pendingActions.push_back (std::move (action));
 
     if (! isRecording())
@@ -137,7 +157,7 @@ void EditHistory::addToStep (std::unique_ptr<juce::UndoableAction> action)
 
 void EditHistory::endOpenGestures()
 {
-    const juce::ScopedLock sl (lock);
+    takeUpClearRequest();
     openGestures.clear();
 
     if (! isRecording())
@@ -162,7 +182,7 @@ void EditHistory::audioProcessorParameterChangeGestureBegin (juce::AudioProcesso
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    const juce::ScopedLock sl (lock);
+    takeUpClearRequest();
     auto* parameter = getParameter (parameterIndex);
 
     if (isApplying || parameter == nullptr)
@@ -182,7 +202,7 @@ void EditHistory::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    const juce::ScopedLock sl (lock);
+    takeUpClearRequest();
 
     if (isApplying)
         return;
@@ -202,7 +222,7 @@ void EditHistory::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*
 //==============================================================================
 bool EditHistory::goThroughHistory (bool backwards)
 {
-    const juce::ScopedLock sl (lock);
+    takeUpClearRequest();
 
     // A gesture in progress is closed first: undo takes it back, and for redo it is a new step
     // that leaves nothing to redo.

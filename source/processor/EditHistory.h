@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -26,10 +27,13 @@
     At least minimumSteps steps are kept; beyond that, old steps are dropped once the history
     holds more than memoryBudget bytes.
 
-    Everything but clear() belongs to the message thread; clear() may come from the thread a host
-    restores the state on. Nothing here runs on the audio thread.
+    Everything but clear() belongs to the message thread, and takes no lock: gestures arrive under
+    the parameters' own locks, and undo takes those in turn. clear() may come from the thread a
+    host restores the state on; the history then answers as empty at once and forgets its steps
+    on the message thread. Nothing here runs on the audio thread.
 */
-class EditHistory : private juce::AudioProcessorListener
+class EditHistory : private juce::AudioProcessorListener,
+                    private juce::AsyncUpdater
 {
 public:
     /** How many steps are always kept, however large. */
@@ -135,6 +139,9 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
+    void handleAsyncUpdate() override;
+    void clearNow();
+    void takeUpClearRequest();
     bool goThroughHistory (bool backwards);
     juce::RangedAudioParameter* getParameter (int index) const;
     bool isRecording() const noexcept;
@@ -142,7 +149,7 @@ private:
     void forgetPendingStep();
 
     juce::AudioProcessor& processor;
-    juce::CriticalSection lock;
+    std::atomic<bool> clearRequested { false };
     juce::UndoManager undoManager { memoryBudget, minimumSteps };
 
     // The step being recorded.

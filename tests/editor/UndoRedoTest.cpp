@@ -252,6 +252,22 @@ TEST_F (UndoRedoTest, AHostStateRestoreClearsTheHistory)
     EXPECT_FALSE (content().undoRedoButtons.getUndoButton().isEnabled());
 }
 
+TEST_F (UndoRedoTest, AStateRestoredOnAnotherThreadClearsTheHistoryToo)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    turnWetKnob();
+
+    std::thread host ([&] { processor.setStateInformation (saved.getData(), (int) saved.getSize()); });
+    host.join();
+    EXPECT_FALSE (history().canUndo()) << "at once";
+
+    dispatchPendingMessages();
+    EXPECT_FALSE (content().undoRedoButtons.getUndoButton().isEnabled());
+    turnWetKnob();
+    EXPECT_EQ (history().getNumUndoSteps(), 1) << "the next edit is the only step";
+}
+
 TEST_F (UndoRedoTest, TheHistorySurvivesClosingAndReopeningTheEditor)
 {
     const auto before = values();
