@@ -1,7 +1,8 @@
 // wavelith-render as a user runs it: the real executable, real files.
 
+#include "JuceCompat.h"
+
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 
@@ -53,9 +54,8 @@ protected:
         juce::AiffAudioFormat aiff;
         const auto isAiff = file.hasFileExtension ("aiff");
         auto& format = isAiff ? static_cast<juce::AudioFormat&> (aiff) : wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (file.createOutputStream().release(),
-                                                                                 sampleRate, (unsigned) numChannels,
-                                                                                 isAiff ? 16 : 32, {}, 0));
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        auto writer = wavelith::compat::createWriter (format, stream, sampleRate, numChannels, isAiff ? 16 : 32);
         EXPECT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (signal, 0, length);
         return file;

@@ -1,5 +1,6 @@
 #include "render/RenderJob.h"
 
+#include "JuceCompat.h"
 #include "processor/StateBlock.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "render/ParameterText.h"
@@ -133,15 +134,13 @@ int writeDemo (const RenderOptions& options, std::ostream& out, std::ostream& er
         std::unique_ptr<juce::AudioFormatWriter> writer;
 
         if (stream != nullptr)
-            writer.reset (format->createWriterFor (stream.get(), sampleRate, 2, chooseBitDepth (*format, 24), {}, 0));
+            writer = compat::createWriter (*format, stream, sampleRate, 2, chooseBitDepth (*format, 24));
 
         if (writer == nullptr)
         {
             err << "wavelith-render: cannot write " << options.demoOutput.getFullPathName() << '\n';
             return badOutput;
         }
-
-        stream.release(); // the writer owns it now
 
         if (! writer->writeFromAudioSampleBuffer (signal, 0, length))
         {
@@ -322,7 +321,7 @@ int render (const RenderOptions& options, std::ostream& out, std::ostream& err)
         if (stream != nullptr)
         {
             const auto bits = chooseBitDepth (*outputFormat, options.bitDepth > 0 ? options.bitDepth : (int) reader->bitsPerSample);
-            writer.reset (outputFormat->createWriterFor (stream.get(), sampleRate, 2, bits, {}, 0));
+            writer = compat::createWriter (*outputFormat, stream, sampleRate, 2, bits);
         }
 
         if (writer == nullptr)
@@ -330,8 +329,6 @@ int render (const RenderOptions& options, std::ostream& out, std::ostream& err)
             err << "wavelith-render: cannot write " << options.output.getFullPathName() << '\n';
             return badOutput;
         }
-
-        stream.release(); // the writer owns it now
     }
 
     juce::AudioBuffer<float> inputBlock (numInputChannels, blockLength);
