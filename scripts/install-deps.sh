@@ -12,6 +12,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth openbox x11-utils xsettingsd
     imagemagick xdotool
+    dpkg-dev lintian
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds Wavelith in Release, installs the plug-in bundles for this
-# user and runs the main job.
+# Installs what the build needs, builds Wavelith in Release, installs the plug-in bundles, the
+# Standalone with its desktop entry and icon for this user and runs the main job.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -22,6 +22,7 @@ echo "Installed:"
 echo "  VST3        $HOME/.vst3/Wavelith.vst3"
 echo "  LV2         $HOME/.lv2/Wavelith.lv2"
 echo "  Standalone  $HOME/.local/bin/Wavelith"
+"$root/scripts/install-desktop-entry.sh" "$HOME/.local/bin/Wavelith"
 echo
 
 demo="$root/build/demo"
