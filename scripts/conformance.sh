@@ -40,9 +40,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     if [ -n "${WAVELITH_JUCE_SOURCE_DIR:-}" ]; then
         juce=("-DWAVELITH_JUCE_SOURCE_DIR=$WAVELITH_JUCE_SOURCE_DIR")
     fi
-    configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=OFF -DWAVELITH_BUILD_BENCHMARKS=OFF "${juce[@]}"
+    build_release "$build" "${juce[@]}"
+else
+    cmake --build "$build" -j "$jobs" --target Wavelith_VST3 Wavelith_LV2
 fi
-cmake --build "$build" -j "$jobs" --target Wavelith_VST3 Wavelith_LV2
 
 artefacts="$build/source/Wavelith_artefacts/Release"
 vst3="$artefacts/VST3/Wavelith.vst3"

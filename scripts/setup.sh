@@ -7,8 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 "$root/scripts/install-deps.sh"
 
 build="$root/build/release"
-configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=OFF -DWAVELITH_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$jobs" --target Wavelith_All wavelith-inspect wavelith-render
+build_release "$build"
 
 artefacts="$build/source/Wavelith_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
