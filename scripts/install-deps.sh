@@ -13,6 +13,7 @@ packages=(
     xvfb xauth openbox x11-utils xsettingsd
     imagemagick xdotool
     dpkg-dev lintian
+    libjack-jackd2-dev jackd2
 )
 
 missing=()
