@@ -10,3 +10,13 @@ configure() {
     shift
     cmake -S "$root" -B "$folder" -G Ninja "$@"
 }
+
+# build_release <build folder> [cmake arguments...]
+# The Release build of the plug-in formats and the tools, without the tests: what setup.sh
+# installs and package.sh packs.
+build_release() {
+    local folder="$1"
+    shift
+    configure "$folder" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=OFF -DWAVELITH_BUILD_BENCHMARKS=OFF "$@"
+    cmake --build "$folder" -j "$jobs" --target Wavelith_All wavelith-inspect wavelith-render
+}

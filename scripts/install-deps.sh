@@ -13,6 +13,8 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth openbox x11-utils xsettingsd
     imagemagick xdotool
+    dpkg-dev lintian
+    libjack-jackd2-dev jackd2
 )
 
 missing=()

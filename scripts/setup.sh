@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds Wavelith in Release, installs the plug-in bundles for this
-# user and runs the main job.
+# Installs what the build needs, builds Wavelith in Release, installs the plug-in bundles, the
+# Standalone with its desktop entry and icon for this user and runs the main job.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$root/scripts/install-deps.sh"
 
 build="$root/build/release"
-configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=OFF -DWAVELITH_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$jobs" --target Wavelith_All wavelith-inspect wavelith-render
+build_release "$build"
 
 artefacts="$build/source/Wavelith_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
@@ -22,6 +21,7 @@ echo "Installed:"
 echo "  VST3        $HOME/.vst3/Wavelith.vst3"
 echo "  LV2         $HOME/.lv2/Wavelith.lv2"
 echo "  Standalone  $HOME/.local/bin/Wavelith"
+"$root/scripts/install-desktop-entry.sh" "$HOME/.local/bin/Wavelith"
 echo
 
 demo="$root/build/demo"

@@ -4,12 +4,15 @@
 #   2. asan     every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   3. tsan     the threaded tests (ctest label "threaded"), built with ThreadSanitizer
 #   4. fuzz     each libFuzzer target for a bounded number of inputs (Clang)
+#   5. juce8    the release stage again, built against the JUCE source tree WAVELITH_JUCE8_DIR
+#               names (JUCE 8.0.12, see DEVELOPERS.md); skipped when it is not set
 # The editor and host tests run on a virtual display. WAVELITH_TEST_STAGES picks stages
-# (default: all four); any failure or sanitizer report fails the command.
+# (default: all five); any failure or sanitizer report fails the command.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz}"
+stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz juce8}"
+skipped=()
 display="$root/scripts/with-display.sh"
 
 # Builds of our code and the tests only, with the plug-in formats the host tests load.
@@ -21,9 +24,23 @@ for stage in $stages; do
     echo
     echo "=== $stage"
     case "$stage" in
-        release)
+        release|juce8)
             build="$root/build/test"
-            configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=ON -DWAVELITH_BUILD_BENCHMARKS=ON
+            juce=()
+            if [ "$stage" = juce8 ]; then
+                if [ -z "${WAVELITH_JUCE8_DIR:-}" ]; then
+                    echo "juce8: skipped, WAVELITH_JUCE8_DIR is not set (DEVELOPERS.md says how to get a JUCE 8 tree)"
+                    skipped+=(juce8)
+                    continue
+                fi
+                if [ ! -f "$WAVELITH_JUCE8_DIR/modules/juce_core/juce_core.h" ]; then
+                    echo "test.sh: WAVELITH_JUCE8_DIR=$WAVELITH_JUCE8_DIR is not a JUCE source tree" >&2
+                    exit 2
+                fi
+                build="$root/build/test-juce8"
+                juce=("-DWAVELITH_JUCE_SOURCE_DIR=$(realpath "$WAVELITH_JUCE8_DIR")")
+            fi
+            configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=ON -DWAVELITH_BUILD_BENCHMARKS=ON "${juce[@]}"
             cmake --build "$build" -j "$jobs"
             "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs"
             ;;
@@ -52,11 +69,15 @@ for stage in $stages; do
             ctest --test-dir "$build" --output-on-failure -j "$jobs" -L fuzz
             ;;
         *)
-            echo "test.sh: unknown stage $stage (release, asan, tsan, fuzz)" >&2
+            echo "test.sh: unknown stage $stage (release, asan, tsan, fuzz, juce8)" >&2
             exit 2
             ;;
     esac
 done
 
 echo
-echo "All stages passed: $stages"
+if [ ${#skipped[@]} -gt 0 ]; then
+    echo "All stages passed: $stages (skipped: ${skipped[*]})"
+else
+    echo "All stages passed: $stages"
+fi

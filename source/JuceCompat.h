@@ -3,8 +3,11 @@
 // The few places where JUCE 7 (Debian's package) and JUCE 8 need different spellings. Everything
 // else in the code base is written against the API both versions share.
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace wavelith::compat
 {
@@ -29,6 +32,29 @@ inline void addDefaultFormats (juce::AudioPluginFormatManager& manager)
     juce::addDefaultFormatsToManager (manager);
    #else
     manager.addDefaultFormats();
+   #endif
+}
+
+/** A writer of the given format onto a stream, or null when the format refuses the settings.
+
+    On success the writer owns the stream and `stream` is left empty; on failure `stream` keeps
+    it, as JUCE 8's createWriterFor does (JUCE 7's takes a raw pointer and deprecation follows).
+*/
+inline std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format,
+                                                              std::unique_ptr<juce::OutputStream>& stream,
+                                                              double sampleRate, int numChannels, int bitsPerSample)
+{
+   #if JUCE_MAJOR_VERSION >= 8
+    return format.createWriterFor (stream, juce::AudioFormatWriterOptions{}.withSampleRate (sampleRate)
+                                                                           .withNumChannels (numChannels)
+                                                                           .withBitsPerSample (bitsPerSample));
+   #else
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
+                                                                             bitsPerSample, {}, 0));
+    if (writer != nullptr)
+        stream.release();
+
+    return writer;
    #endif
 }
 } // namespace wavelith::compat

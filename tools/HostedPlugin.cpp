@@ -26,10 +26,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, d
         return {};
     }
 
-    if (description != nullptr)
-        *description = *found.getFirst();
+    auto instance = format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
 
-    return format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+    // The instance's own description: a scan that reads the bundle's moduleinfo.json (JUCE 8)
+    // does not know the channel counts, the instance does.
+    if (description != nullptr && instance != nullptr)
+        *description = instance->getPluginDescription();
+
+    return instance;
 }
 
 namespace

@@ -16,7 +16,8 @@ juce::File getBuiltVst3Bundle();
 
 /** Describes and instantiates the first plug-in of a VST3 bundle.
 
-    @returns the instance, or null with a message in `error`
+    @returns the instance, or null with a message in `error`; `description`, when given, is
+             the instance's own (with its channel counts)
 */
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, double sampleRate, int blockSize,
                                                      juce::String& error,

@@ -1,8 +1,9 @@
 // wavelith-render --analyse held against what the plug-in really does to a sine: the same settings
 // rendered at 1x and measured with a Fourier transform of whole periods.
 
+#include "JuceCompat.h"
+
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <map>
@@ -62,8 +63,8 @@ TEST (CurveAnalysisTool, HarmonicsMatchASineRenderedAtOneTimes)
             sine.setSample (0, i, (float) (level * std::sin (2.0 * M_PI * i / period)));
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (inputFile.getFile().createOutputStream().release(),
-                                                                              48000.0, 1, 32, {}, 0));
+        std::unique_ptr<juce::OutputStream> stream (inputFile.getFile().createOutputStream());
+        auto writer = wavelith::compat::createWriter (wav, stream, 48000.0, 1, 32);
         ASSERT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (sine, 0, length);
     }

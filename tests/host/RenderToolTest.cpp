@@ -1,7 +1,8 @@
 // wavelith-render as a user runs it: the real executable, real files.
 
+#include "JuceCompat.h"
+
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 
@@ -53,9 +54,8 @@ protected:
         juce::AiffAudioFormat aiff;
         const auto isAiff = file.hasFileExtension ("aiff");
         auto& format = isAiff ? static_cast<juce::AudioFormat&> (aiff) : wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (file.createOutputStream().release(),
-                                                                                 sampleRate, (unsigned) numChannels,
-                                                                                 isAiff ? 16 : 32, {}, 0));
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        auto writer = wavelith::compat::createWriter (format, stream, sampleRate, numChannels, isAiff ? 16 : 32);
         EXPECT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (signal, 0, length);
         return file;
@@ -246,8 +246,9 @@ TEST_F (RenderTool, LinearPhaseRenderStartsAsAHostThatHasHeardSilenceBefore)
             for (int i = 0; i < length; ++i)
                 signal.setSample (c, leadingSilence + i, (float) (0.6 * std::cos (0.05 * i * (c + 1))));
 
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(),
-                                                                                               48000.0, 2, 32, {}, 0));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        auto writer = wavelith::compat::createWriter (wav, stream, 48000.0, 2, 32);
         EXPECT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
         return file;

@@ -1,5 +1,7 @@
 #include "render/AudioOutput.h"
 
+#include "JuceCompat.h"
+
 namespace wavelith::render
 {
 AudioOutput::AudioOutput (const juce::File& file)
@@ -38,7 +40,7 @@ bool AudioOutput::open (double sampleRate, int numChannels, int bitDepth)
     std::unique_ptr<juce::OutputStream> stream (temporary.createOutputStream());
 
     if (stream != nullptr)
-        writer.reset (format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
+        writer = compat::createWriter (*format, stream, sampleRate, numChannels, bits);
 
     if (writer == nullptr)
     {
@@ -46,7 +48,6 @@ bool AudioOutput::open (double sampleRate, int numChannels, int bitDepth)
         return false;
     }
 
-    stream.release(); // the writer owns it now
     return true;
 }
 

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Runs the conformance tools hosts judge plug-ins by on the built bundles:
+#   pluginval       strictness 10, with and without its editor tests, on the VST3 and the LV2
+#   VST3 validator  the VST3 SDK's `validator -e` (its extensive tests) on the VST3
+# The tools are not part of the build: PLUGINVAL and VST3_VALIDATOR name their binaries
+# (DEVELOPERS.md says how to build both from their public sources); a tool not given is skipped
+# with a line saying so.
+#
+#   PLUGINVAL=... VST3_VALIDATOR=... scripts/conformance.sh [build folder]
+#
+# The bundles come from the build folder (default build/release), which is configured like
+# setup.sh's when it has not been yet (against WAVELITH_JUCE_SOURCE_DIR when that is set) and
+# built. The logs stay in <build folder>/conformance/. Every run is on a virtual display.
+#
+# One failure is expected and reported as known: the plug-in has a single program and its name is
+# empty, which the validator's "Scan Programs" reports as "has no name". Anything else fails.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+build="$(realpath -m "${1:-$root/build/release}")"
+display="$root/scripts/with-display.sh"
+logs="$build/conformance"
+
+known_validator_failure='Scan Programs: Programlist 000->Program 000: has no name!!!'
+
+if [ -z "${PLUGINVAL:-}" ] && [ -z "${VST3_VALIDATOR:-}" ]; then
+    echo "conformance: skipped, neither PLUGINVAL nor VST3_VALIDATOR is set (DEVELOPERS.md says how to build them)"
+    exit 0
+fi
+
+for tool in "${PLUGINVAL:-}" "${VST3_VALIDATOR:-}"; do
+    if [ -n "$tool" ] && [ ! -x "$tool" ]; then
+        echo "conformance: $tool is not an executable" >&2
+        exit 2
+    fi
+done
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    juce=()
+    if [ -n "${WAVELITH_JUCE_SOURCE_DIR:-}" ]; then
+        juce=("-DWAVELITH_JUCE_SOURCE_DIR=$WAVELITH_JUCE_SOURCE_DIR")
+    fi
+    build_release "$build" "${juce[@]}"
+else
+    cmake --build "$build" -j "$jobs" --target Wavelith_VST3 Wavelith_LV2
+fi
+
+artefacts="$build/source/Wavelith_artefacts/Release"
+vst3="$artefacts/VST3/Wavelith.vst3"
+lv2="$artefacts/LV2/Wavelith.lv2"
+mkdir -p "$logs"
+
+failed=()
+
+# run_pluginval <name> <bundle> [pluginval options...]
+run_pluginval() {
+    local name="$1" bundle="$2"
+    shift 2
+    local log="$logs/pluginval-$name.log"
+    echo "--- pluginval $name"
+    # pluginval also reads its options from the environment; the ones we choose are given here.
+    if env -u SKIP_GUI_TESTS -u STRICTNESS_LEVEL -u REPEAT -u RANDOMISE -u DISABLED_TESTS \
+        "$display" "$PLUGINVAL" --strictness-level 10 "$@" --validate "$bundle" >"$log" 2>&1 \
+        && [ "$(tail -n 1 "$log")" = "SUCCESS" ]; then
+        echo "passed ($(grep -m 1 '^Random seed' "$log" || true))"
+    else
+        grep -E '!!!|\*\*\* FAILED' "$log" || tail -n 20 "$log"
+        echo "FAILED, see $log"
+        failed+=("pluginval $name")
+    fi
+}
+
+if [ -n "${PLUGINVAL:-}" ]; then
+    run_pluginval vst3 "$vst3"
+    run_pluginval vst3-no-gui "$vst3" --skip-gui-tests
+    run_pluginval lv2 "$lv2"
+    run_pluginval lv2-no-gui "$lv2" --skip-gui-tests
+else
+    echo "--- pluginval: skipped, PLUGINVAL is not set"
+fi
+
+if [ -n "${VST3_VALIDATOR:-}" ]; then
+    log="$logs/vst3-validator.log"
+    echo "--- VST3 validator"
+    status=0
+    "$display" "$VST3_VALIDATOR" -e "$vst3" >"$log" 2>&1 || status=$?
+
+    # One line per failed test: "<test>: <its errors>".
+    mapfile -t failures < <(awk '
+        /^\[[^]]*\]$/ && !/^\[(Succeeded|XXXXXXX Failed)\]$/ { test = substr($0, 2, length($0) - 2); errors = ""; next }
+        /^ERROR: /                                          { errors = errors (errors == "" ? "" : "; ") substr($0, 8); next }
+        /^\[XXXXXXX Failed\]$/                              { print test ": " (errors == "" ? "(no message)" : errors) }
+        ' "$log")
+    result="$(grep -m 1 '^Result: ' "$log" || true)"
+    unknown=()
+    for failure in "${failures[@]}"; do
+        if [ "$failure" = "$known_validator_failure" ]; then
+            echo "known: $failure (the single program's name is empty by design)"
+        else
+            unknown+=("$failure")
+        fi
+    done
+
+    # Exit status 255 is the validator's "some test failed"; anything else but 0 is a crash.
+    if [ -z "$result" ] || { [ "$status" -ne 0 ] && [ "$status" -ne 255 ]; }; then
+        tail -n 20 "$log"
+        echo "FAILED: the validator did not finish (exit status $status), see $log"
+        failed+=("VST3 validator")
+    elif [ ${#unknown[@]} -gt 0 ] || [[ "$result" != *", ${#failures[@]} tests failed" ]]; then
+        printf '%s\n' "${unknown[@]}"
+        echo "FAILED: $result, see $log"
+        failed+=("VST3 validator")
+    else
+        echo "passed: $result"
+    fi
+else
+    echo "--- VST3 validator: skipped, VST3_VALIDATOR is not set"
+fi
+
+echo
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "conformance: failed: ${failed[*]}"
+    exit 1
+fi
+echo "conformance: passed"
