@@ -257,10 +257,16 @@ TEST_F (PresetStripTest, APresetLoadAndTheRemoveDcToggleAreOneUndoStepEach)
             chosen = items.getItem().itemID;
 
     ASSERT_NE (chosen, 0);
-    std::vector<float> initValues;
+    const auto values = [this]
+    {
+        std::vector<float> result;
 
-    for (auto* parameter : processor.getParameters())
-        initValues.push_back (parameter->getValue());
+        for (auto* parameter : processor.getParameters())
+            result.push_back (parameter->getValue());
+
+        return result;
+    };
+    const auto initValues = values();
 
     strip().menuItemChosen (chosen);
     ASSERT_EQ (history.getNumUndoSteps(), stepsBefore + 1) << "a preset of many parameters is one step";
@@ -268,29 +274,15 @@ TEST_F (PresetStripTest, APresetLoadAndTheRemoveDcToggleAreOneUndoStepEach)
                                                                                     wavelith::stateProperties::removeDc); };
     ASSERT_TRUE (isRemovingDc()) << "this preset needs the DC filter";
 
-    std::vector<float> presetValues;
-
-    for (auto* parameter : processor.getParameters())
-        presetValues.push_back (parameter->getValue());
-
+    const auto presetValues = values();
     ASSERT_NE (presetValues, initValues);
 
     ASSERT_TRUE (history.undo());
-    std::vector<float> undone;
-
-    for (auto* parameter : processor.getParameters())
-        undone.push_back (parameter->getValue());
-
-    EXPECT_EQ (undone, initValues);
+    EXPECT_EQ (values(), initValues);
     EXPECT_FALSE (isRemovingDc());
 
     ASSERT_TRUE (history.redo());
-    std::vector<float> redone;
-
-    for (auto* parameter : processor.getParameters())
-        redone.push_back (parameter->getValue());
-
-    EXPECT_EQ (redone, presetValues);
+    EXPECT_EQ (values(), presetValues);
     EXPECT_TRUE (isRemovingDc());
 
     // The toggle beside the banner is an edit like any other.

@@ -127,13 +127,30 @@ juce::Point<int> windowOrigin (const PrivateDisplay& display, const juce::String
     return origin;
 }
 
+// A picture of the window. On a loaded machine the grab can fail while the window manager is
+// still busy with the window (or the app has just replaced it), so it is tried again a few times,
+// with the window looked up anew by its title.
 juce::Image screenshot (const PrivateDisplay& display, const juce::String& window, const juce::String& name)
 {
     const auto picture = juce::File (WAVELITH_TEST_ARTEFACTS).getChildFile (name);
     picture.getParentDirectory().createDirectory();
-    picture.deleteFile();
-    display.x ({ "import", "-window", window, picture.getFullPathName() });
-    return juce::ImageFileFormat::loadFrom (picture);
+    auto target = window;
+
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        picture.deleteFile();
+        display.x ({ "import", "-window", target, picture.getFullPathName() });
+
+        if (auto image = juce::ImageFileFormat::loadFrom (picture); image.isValid())
+            return image;
+
+        juce::Thread::sleep (300);
+
+        if (const auto found = findWindow (display, "Wavelith 1.2"); found.isNotEmpty())
+            target = found;
+    }
+
+    return {};
 }
 
 // The app's window once it has appeared and painted, or empty.

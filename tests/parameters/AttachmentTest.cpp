@@ -4,6 +4,7 @@
 #include "parameters/FloatAttachment.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/ParameterObserver.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,7 @@
 namespace
 {
 using wavelith::test::dispatchPendingMessages;
-
-// Counts what the host would see of a parameter: value notifications and gestures.
-struct HostObserver : juce::AudioProcessorParameter::Listener
-{
-    explicit HostObserver (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~HostObserver() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override { ++valueChanges; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? gestureBegins : gestureEnds); }
-
-    juce::AudioProcessorParameter& parameter;
-    int valueChanges = 0, gestureBegins = 0, gestureEnds = 0;
-};
+using HostObserver = wavelith::test::ParameterObserver;
 
 class AttachmentTest : public testing::Test
 {
