@@ -168,6 +168,8 @@ void WavelithAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
     std::copy (ch1, ch1 + numSamples, dryBuffer.getChannel (1));
 
     rampGain (ch0, ch1, n, inputGainState, inputGainTarget, alpha);
+    inputSpan.measure (0, ch0, n);
+    inputSpan.measure (1, ch1, n);
 
     for (auto* engine : { &wetOversampling, &dryOversampling })
         if (engine->getSettings().maxBlockLength != n)

@@ -7,6 +7,7 @@
 #include "editor/SimpleLookAndFeel.h"
 #include "parameters/OversamplingAttachments.h"
 #include "parameters/Parameters.h"
+#include "processor/InputSpan.h"
 #include "polyrate/ChannelBuffer.h"
 #include "polyrate/Oversampling.h"
 
@@ -121,6 +122,11 @@ public:
         thread once per block, read by the editor's gain meter.
     */
     std::atomic<float> gainMeterDb[2];
+
+    /** Per channel, where the shaper's input has been (after the input gain, mid/side while
+        "Mid-Side" is on); widened by the audio thread every block, taken by the curve view.
+    */
+    InputSpan inputSpan;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelithAudioProcessor)
