@@ -67,6 +67,8 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
                                                                   &inputGainControl, &outputGainControl })
         addAndMakeVisible (child);
 
+    splineEditor.showInputOf (&processor.inputSpan);
+
     oversamplingLabel.setJustificationType (juce::Justification::centred);
     smoothingLabel.setJustificationType (juce::Justification::centred);
 
