@@ -220,8 +220,13 @@ void inputSpanShare (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         span.measure (0, input.getReadPointer (0), blockLength);
         span.measure (1, input.getReadPointer (1), blockLength);
-        spanSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (span.take (0));
+
+        // Less what reading the clock twice costs by itself.
+        const auto clockStart = std::chrono::steady_clock::now();
+        const auto clockEnd = std::chrono::steady_clock::now();
+        spanSeconds += std::chrono::duration<double> ((end - start) - (clockEnd - clockStart)).count();
     });
 
     const auto blockSeconds = state.counters["ns_per_frame"] * 1.0e-9 * (double) state.iterations() * blockLength;
