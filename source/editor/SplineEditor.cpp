@@ -147,17 +147,46 @@ void SplineEditor::followInput (double nowMs)
 
     auto changed = false;
 
+    // Only where a band was and where it is now is drawn again.
     for (int channel = 0; channel < 2; ++channel)
     {
+        const auto before = bandBounds (channel);
         const auto span = inputSpan->take (channel);
-        changed = followers[(size_t) channel].update (span.low, span.high, nowMs) || changed;
-    }
 
-    if (changed)
-        repaint();
+        if (followers[(size_t) channel].update (span.low, span.high, nowMs))
+        {
+            changed = true;
+            repaint (before.getUnion (bandBounds (channel)));
+        }
+    }
 
     if (changed && harmonicsView.isVisible())
         harmonicsView.setInputPeaks ({ followers[0].getPeak(), followers[1].getPeak() });
+}
+
+juce::Rectangle<int> SplineEditor::bandBounds (int channel) const
+{
+    const auto& follower = followers[(size_t) (channel & 1)];
+    const auto& ys = sampleYs[(size_t) (channel & 1)];
+
+    if (! follower.isVisible() || ys.empty())
+        return {};
+
+    const auto last = (int) ys.size() - 1;
+    const auto from = juce::jlimit (0, last, (int) std::floor (xToPixel (follower.getLow())));
+    const auto to = juce::jlimit (0, last, (int) std::ceil (xToPixel (follower.getHigh())));
+    auto top = (float) getHeight(), bottom = 0.0f;
+
+    for (auto i = from; i <= to; ++i)
+    {
+        const auto y = yToPixel ((float) ys[(size_t) i]);
+        top = juce::jmin (top, y);
+        bottom = juce::jmax (bottom, y);
+    }
+
+    // The band's width and its end marks reach beyond the curve.
+    const auto reach = (int) std::ceil (bandWidth + 4.0f);
+    return juce::Rectangle<int>::leftTopRightBottom (from, (int) top, to + 1, (int) std::ceil (bottom)).expanded (reach);
 }
 
 void SplineEditor::mouseMove (const juce::MouseEvent&) { repaint(); }

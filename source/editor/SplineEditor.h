@@ -175,6 +175,7 @@ private:
     void buildCurvePaths();
     void paintInput (juce::Graphics&);
     void tick();
+    juce::Rectangle<int> bandBounds (int channel) const;
     bool knotsShown();
     void renderGrid (float scale);
     void readSymmetry();
