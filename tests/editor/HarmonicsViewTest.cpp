@@ -46,12 +46,7 @@ TEST (HarmonicsView, TheToggleOpensBarsOfTheDrawnCurveAtTheInputsLevel)
     EXPECT_GT (bars, 500) << "the fundamental's and the 2nd harmonic's bars at least";
 
     // It follows the input's peak in half-dB steps, analysing only when that level changes.
-    StereoSignal quarter;
-    for (int i = 0; i < 1024; ++i)
-        for (auto& channel : quarter.channels)
-            channel.push_back (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * i / 64.0));
-
-    p.process (quarter, 256);
+    p.process (makeSines (0.25, 0.25, 1024), 256);
     curveView.followInput (juce::Time::getMillisecondCounterHiRes());
     EXPECT_EQ (view.getLevelDb(), -12.0);
 

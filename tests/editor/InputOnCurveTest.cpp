@@ -11,21 +11,7 @@
 
 #include <cmath>
 
-namespace
-{
 using namespace wavelith::test;
-
-StereoSignal sines (double peak0, double peak1, int length = 2048)
-{
-    StereoSignal signal;
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            signal.channels[c].push_back ((c == 0 ? peak0 : peak1) * std::sin (2.0 * juce::MathConstants<double>::pi * i / 64.0));
-
-    return signal;
-}
-} // namespace
 
 TEST (InputOnCurve, TheFollowerWidensAtOnceHoldsThenFallsBackToNothing)
 {
@@ -66,7 +52,7 @@ TEST (InputOnCurve, TheBandIsDrawnOnEachChannelsCurveWhereTheInputIs)
     dispatchPendingMessages();
 
     auto& view = editor.getContent().splineEditor;
-    p.process (sines (0.5, 1.25), 256);
+    p.process (makeSines (0.5, 1.25), 256);
     view.followInput (juce::Time::getMillisecondCounterHiRes());
 
     ASSERT_TRUE (view.getInputFollower (0).isVisible());

@@ -4,23 +4,8 @@
 
 #include <cmath>
 
+using wavelith::test::makeSines;
 using wavelith::test::ProcessorUnderTest;
-using wavelith::test::StereoSignal;
-
-namespace
-{
-// Sines whose samples hit their peaks exactly (64 samples a period).
-StereoSignal sines (double peak0, double peak1, int length = 4096)
-{
-    StereoSignal signal;
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            signal.channels[c].push_back ((c == 0 ? peak0 : peak1) * std::sin (2.0 * juce::MathConstants<double>::pi * i / 64.0));
-
-    return signal;
-}
-} // namespace
 
 // The span the curve view shows is the shaper's input: after the input gain, in mid/side while
 // "Mid-Side" is on, and nothing at all for silence.
@@ -54,7 +39,7 @@ TEST (InputSpan, TheProcessorHandsOverWhereTheShapersInputWas)
         for (int channel = 0; channel < 2; ++channel)
             EXPECT_TRUE (p.processor.inputSpan.take (channel).isEmpty()) << c.name << ": no audio yet";
 
-        p.process (sines (c.peak0, c.peak1), 256);
+        p.process (makeSines (c.peak0, c.peak1), 256);
 
         for (int channel = 0; channel < 2; ++channel)
         {
