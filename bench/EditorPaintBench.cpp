@@ -132,9 +132,13 @@ void windowOnScreen (benchmark::State& state)
     OpenEditor open;
     const auto width = (int) state.range (0);
     const auto moving = state.range (1) != 0;
-    open.editor.setSize (width, width * 808 / 660);
-    open.editor.addToDesktop (0);
-    open.editor.setVisible (true);
+    // Width 0: the same loop with the editor off screen, what the loop itself costs.
+    if (width > 0)
+    {
+        open.editor.setSize (width, width * 808 / 660);
+        open.editor.addToDesktop (0);
+        open.editor.setVisible (true);
+    }
 
     const auto threadSeconds = []
     {
@@ -197,7 +201,7 @@ BENCHMARK (knotPanel)->Unit (benchmark::kMicrosecond);
 BENCHMARK (gainMeter)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wholeEditor)->ArgName ("width")->Arg (495)->Arg (990)->Unit (benchmark::kMicrosecond);
 BENCHMARK (timerRepaints)->ArgName ("width")->Arg (495)->Arg (990)->Unit (benchmark::kMicrosecond);
-BENCHMARK (windowOnScreen)->ArgNames ({ "width", "moving" })->Args ({ 495, 0 })->Args ({ 990, 0 })->Args ({ 990, 1 })
+BENCHMARK (windowOnScreen)->ArgNames ({ "width", "moving" })->Args ({ 0, 0 })->Args ({ 495, 0 })->Args ({ 990, 0 })->Args ({ 990, 1 })
     ->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (genericEditor)->Unit (benchmark::kMicrosecond);
 } // namespace
