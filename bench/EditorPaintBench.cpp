@@ -1,8 +1,10 @@
 // The editor's drawing cost, rendered with the framework's software renderer as on Linux.
 //
-// The curve view, the knot panel and the gain meter repaint from their 20 Hz timers whether or
-// not anything changed; the curve view re-evaluates its curves only after a parameter, zoom or
-// pan change. "core_at_20Hz" is the fraction of one core that 20 such paints a second take.
+// The curve view and the gain meter look 20 times a second whether anything changed, and
+// repaint only what did; the curve view keeps its grid and curves as images, drawn again only
+// after a parameter, zoom, pan or size change. "core_at_20Hz" is the fraction of one core that
+// 20 paints a second of the named part take (what repainting everything at every tick would
+// cost); windowOnScreen measures what the running editor actually spends.
 // Peer in the same run: the framework's generic editor for the same processor, the editor a
 // plug-in without one of its own would show.
 //
@@ -12,6 +14,14 @@
 #include "processor/WavelithAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -112,6 +122,72 @@ void timerRepaints (benchmark::State& state)
     state.counters["core_at_20Hz"] = coreAt20Hz();
 }
 
+// The editor in a window on the display, its message loop running as a host's would for one
+// second per iteration: what the repaint timer and the window's own painting cost, as the
+// fraction of a core this thread spends ("core_percent", against "goal_percent"). Either
+// nothing changes (no parameter change, silent input), or the input's span moves as music
+// does, so the band on the curve moves at every tick.
+void windowOnScreen (benchmark::State& state)
+{
+    OpenEditor open;
+    const auto width = (int) state.range (0);
+    const auto moving = state.range (1) != 0;
+    // Width 0: the same loop with the editor off screen, what the loop itself costs.
+    if (width > 0)
+    {
+        open.editor.setSize (width, width * 808 / 660);
+        open.editor.addToDesktop (0);
+        open.editor.setVisible (true);
+    }
+
+    const auto threadSeconds = []
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+    };
+
+    const auto runFor = [&] (double seconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
+        auto phase = 0.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            if (moving)
+            {
+                // What a block of 10 ms of music hands over: a span that swells and falls.
+                phase += 0.05;
+                const auto peak = 0.3 + 0.25 * std::sin (phase);
+                open.processor.inputSpan.widen (0, -peak, peak);
+                open.processor.inputSpan.widen (1, -0.8 * peak, 0.9 * peak);
+            }
+
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+            {
+            }
+
+            juce::Thread::sleep (10);
+        }
+    };
+
+    runFor (0.5); // the window's first paints
+
+    double busy = 0.0, wall = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto cpuStart = threadSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        runFor (1.0);
+        busy += threadSeconds() - cpuStart;
+        wall += 0.001 * (juce::Time::getMillisecondCounterHiRes() - wallStart);
+    }
+
+    state.counters["core_percent"] = 100.0 * busy / wall;
+    state.counters["goal_percent"] = moving ? 3.0 : 0.5;
+}
+
 void genericEditor (benchmark::State& state)
 {
     WavelithAudioProcessor processor;
@@ -125,6 +201,8 @@ BENCHMARK (knotPanel)->Unit (benchmark::kMicrosecond);
 BENCHMARK (gainMeter)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wholeEditor)->ArgName ("width")->Arg (495)->Arg (990)->Unit (benchmark::kMicrosecond);
 BENCHMARK (timerRepaints)->ArgName ("width")->Arg (495)->Arg (990)->Unit (benchmark::kMicrosecond);
+BENCHMARK (windowOnScreen)->ArgNames ({ "width", "moving" })->Args ({ 0, 0 })->Args ({ 495, 0 })->Args ({ 990, 0 })->Args ({ 990, 1 })
+    ->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (genericEditor)->Unit (benchmark::kMicrosecond);
 } // namespace
 

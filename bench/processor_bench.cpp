@@ -217,6 +217,48 @@ void frameworkChain (benchmark::State& state)
     });
 }
 
+//==============================================================================
+// The hand-over of the shaper input's span to the curve view, against the whole block it is
+// part of, at 1x (where it weighs most): both timed in the same iterations, the share reported
+// as span_percent_of_block (goal: below 1).
+void inputSpanShare (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    WavelithAudioProcessor processor;
+    setPlain (processor, "Oversampling", 0.0f);
+    configureKnots (processor, 3);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockLength);
+    processor.prepareToPlay (sampleRate, blockLength);
+
+    const auto input = makeInput();
+    juce::AudioBuffer<double> buffer (2, blockLength);
+    juce::MidiBuffer midi;
+    InputSpan span;
+    double spanSeconds = 0.0;
+
+    timeBlocks (state, [&]
+    {
+        buffer.makeCopyOf (input, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+
+        const auto start = std::chrono::steady_clock::now();
+        span.measure (0, input.getReadPointer (0), blockLength);
+        span.measure (1, input.getReadPointer (1), blockLength);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (span.take (0));
+
+        // Less what reading the clock twice costs by itself.
+        const auto clockStart = std::chrono::steady_clock::now();
+        const auto clockEnd = std::chrono::steady_clock::now();
+        spanSeconds += std::chrono::duration<double> ((end - start) - (clockEnd - clockStart)).count();
+    });
+
+    const auto blockSeconds = state.counters["ns_per_frame"] * 1.0e-9 * (double) state.iterations() * blockLength;
+    state.counters["span_percent_of_block"] = 100.0 * spanSeconds / blockSeconds;
+    state.counters["goal_percent"] = 1.0;
+}
+
 void arguments (benchmark::internal::Benchmark* b, bool withLinearPhase)
 {
     b->ArgNames ({ "order", "linear", "knots", "wet", "material" });
@@ -242,6 +284,7 @@ void extremeArguments (benchmark::internal::Benchmark* b)
 
 BENCHMARK (ourProcessor)->Apply ([] (auto* b) { arguments (b, true); })->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (frameworkChain)->Apply ([] (auto* b) { arguments (b, false); })->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (inputSpanShare)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (ourProcessor)->Name ("extremeMaterial")->Apply (extremeArguments)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
 namespace

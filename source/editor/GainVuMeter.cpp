@@ -47,12 +47,16 @@ void GainVuMeter::resetHolds() noexcept
 
 void GainVuMeter::timerCallback()
 {
-    repaint();
+    // Nothing to draw again while both values stay where they were drawn.
+    for (size_t i = 0; i < 2; ++i)
+        if (values[i]->load (std::memory_order_relaxed) != drawn[i])
+            return repaint();
 }
 
 void GainVuMeter::mouseDown (const juce::MouseEvent&)
 {
     resetHolds();
+    repaint();
 }
 
 void GainVuMeter::resized()
@@ -114,6 +118,7 @@ void GainVuMeter::paint (juce::Graphics& g)
     {
         const auto x = i == 0 ? 0.0f : 2.0f * column;
         auto v = values[i]->load (std::memory_order_relaxed);
+        drawn[i] = v;
 
         if (! std::isfinite (v))
             v = 0.0f; // a broken value must not stick in the holds or reach the drawing

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 
 //==============================================================================
 /**
@@ -15,7 +16,7 @@
     Three equal columns: channel 0's bar, the scale, channel 1's bar. Each bar keeps the highest
     and the lowest value seen since the last reset as hold marks; a click or a resize resets
     them. It reads the two values with plain atomic loads at every repaint (20 Hz); the audio
-    thread writes them.
+    thread writes them, and the meter repaints only when one changed.
 */
 class GainVuMeter : public juce::Component,
                     private juce::Timer
@@ -70,6 +71,7 @@ private:
     juce::ColourGradient lowerGradient;
     std::array<float, 2> lowest {};
     std::array<float, 2> highest {};
+    std::array<float, 2> drawn { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainVuMeter)
 };

@@ -102,6 +102,20 @@ ParameterHub::Subscription ParameterHub::repaintPeriodically (juce::Component& c
     return { this, id };
 }
 
+ParameterHub::Subscription ParameterHub::everyTick (std::function<void()> onTick)
+{
+    Entry entry;
+    entry.onTick = std::move (onTick);
+
+    const auto id = nextId++;
+    entries.emplace (id, std::move (entry));
+
+    if (! isTimerRunning())
+        startTimer (repaintIntervalMs);
+
+    return { this, id };
+}
+
 void ParameterHub::unsubscribe (int id)
 {
     const auto found = entries.find (id);
@@ -182,6 +196,11 @@ void ParameterHub::deliver()
 void ParameterHub::timerCallback()
 {
     for (const auto& [id, entry] : entries)
+    {
         if (entry.repainted != nullptr)
             entry.repainted->repaint();
+
+        if (entry.onTick != nullptr)
+            entry.onTick(); // must not subscribe or unsubscribe
+    }
 }

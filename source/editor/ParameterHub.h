@@ -70,12 +70,18 @@ public:
     */
     [[nodiscard]] Subscription repaintPeriodically (juce::Component& component);
 
+    /** Runs `onTick` at every tick of the timer, for views that look at something other than a
+        parameter (the audio thread's values) and repaint only when it changed.
+    */
+    [[nodiscard]] Subscription everyTick (std::function<void()> onTick);
+
 private:
     struct Entry
     {
         std::vector<int> indices;
         std::function<void()> onChange;
         juce::Component* repainted = nullptr;
+        std::function<void()> onTick;
     };
 
     void unsubscribe (int id);

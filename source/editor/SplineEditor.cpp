@@ -56,6 +56,7 @@ SplineEditor::SplineEditor (SplineParameters& splineParametersToUse,
       symmetry (symmetryToUse)
 {
     splineParameters.readKnotSet (curveKnots.set);
+    readSymmetry();
 
     juce::StringArray shown;
 
@@ -75,9 +76,15 @@ SplineEditor::SplineEditor (SplineParameters& splineParametersToUse,
                 shown.add (parameter->paramID);
 
     parameterChanges = hub.subscribe (shown, [this] { markForUpdate(); });
-    repaints = hub.repaintPeriodically (*this);
+    ticks = hub.everyTick ([this] { tick(); });
     selection.addListener (this);
 
+    harmonicsToggle.setClickingTogglesState (true);
+    harmonicsToggle.onClick = [this] { showHarmonics (harmonicsToggle.getToggleState()); };
+    addAndMakeVisible (harmonicsToggle);
+    addChildComponent (harmonicsView);
+
+    setOpaque (true);
     setSize (400, 400);
     knotPanelArea = getLocalBounds();
 }
@@ -90,9 +97,101 @@ SplineEditor::~SplineEditor()
 void SplineEditor::markForUpdate()
 {
     splineParameters.readKnotSet (curveKnots.set);
+    readSymmetry();
     needsUpdate = true;
     repaint();
+
+    if (harmonicsView.isVisible())
+        harmonicsView.setCurve (curveKnots.set, curveKnots.symmetric);
 }
+
+void SplineEditor::readSymmetry()
+{
+    if (symmetry != nullptr)
+        for (int channel = 0; channel < 2; ++channel)
+            if (auto* parameter = symmetry->getChannel (channel).getParameter())
+                curveKnots.symmetric[(size_t) channel] = parameter->getValue() >= 0.5f;
+}
+
+void SplineEditor::showHarmonics (bool shouldShow)
+{
+    harmonicsToggle.setToggleState (shouldShow, juce::dontSendNotification);
+
+    if (shouldShow)
+    {
+        harmonicsView.setCurve (curveKnots.set, curveKnots.symmetric);
+        harmonicsView.setInputPeaks ({ followers[0].getPeak(), followers[1].getPeak() });
+    }
+
+    harmonicsView.setVisible (shouldShow);
+}
+
+void SplineEditor::tick()
+{
+    // The knot panel below sends this view no mouse events: the tick looks where the mouse is.
+    if (knotsShown() != knotsWereShown)
+        repaint();
+
+    followInput (juce::Time::getMillisecondCounterHiRes());
+}
+
+bool SplineEditor::knotsShown()
+{
+    return isMouseOver (false) || knotPanelArea.contains (getMouseXYRelative());
+}
+
+void SplineEditor::followInput (double nowMs)
+{
+    if (inputSpan == nullptr)
+        return;
+
+    auto changed = false;
+
+    // Only where a band was and where it is now is drawn again.
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto before = bandBounds (channel);
+        const auto span = inputSpan->take (channel);
+
+        if (followers[(size_t) channel].update (span.low, span.high, nowMs))
+        {
+            changed = true;
+            repaint (before.getUnion (bandBounds (channel)));
+        }
+    }
+
+    if (changed && harmonicsView.isVisible())
+        harmonicsView.setInputPeaks ({ followers[0].getPeak(), followers[1].getPeak() });
+}
+
+juce::Rectangle<int> SplineEditor::bandBounds (int channel) const
+{
+    const auto& follower = followers[(size_t) (channel & 1)];
+    const auto& ys = sampleYs[(size_t) (channel & 1)];
+
+    if (! follower.isVisible() || ys.empty())
+        return {};
+
+    const auto last = (int) ys.size() - 1;
+    const auto from = juce::jlimit (0, last, (int) std::floor (xToPixel (follower.getLow())));
+    const auto to = juce::jlimit (0, last, (int) std::ceil (xToPixel (follower.getHigh())));
+    auto top = (float) getHeight(), bottom = 0.0f;
+
+    for (auto i = from; i <= to; ++i)
+    {
+        const auto y = yToPixel ((float) ys[(size_t) i]);
+        top = juce::jmin (top, y);
+        bottom = juce::jmax (bottom, y);
+    }
+
+    // The band's width and its end marks reach beyond the curve.
+    const auto reach = (int) std::ceil (bandWidth + 4.0f);
+    return juce::Rectangle<int>::leftTopRightBottom (from, (int) top, to + 1, (int) std::ceil (bottom)).expanded (reach);
+}
+
+void SplineEditor::mouseMove (const juce::MouseEvent&) { repaint(); }
+void SplineEditor::mouseEnter (const juce::MouseEvent&) { repaint(); }
+void SplineEditor::mouseExit (const juce::MouseEvent&) { repaint(); }
 
 void SplineEditor::selectedKnotChanged (int)
 {
@@ -177,10 +276,15 @@ void SplineEditor::updateSampling()
         sampleXs[i] = (double) pixelToX ((float) i);
 
     needsUpdate = true;
+    gridLayer = {};
+    repaint();
 }
 
 void SplineEditor::resized()
 {
+    harmonicsToggle.setBounds (4, getHeight() - 24, 84, 20);
+    harmonicsView.setBounds (getLocalBounds().reduced (16).withTrimmedBottom (20));
+
     setZoom ({ (float) getWidth() / 2.0f, (float) getHeight() / 2.0f }, { 1.0f, 1.0f });
 }
 
@@ -353,11 +457,6 @@ void SplineEditor::mouseMagnify (const juce::MouseEvent& e, float scaleFactor)
 //==============================================================================
 void SplineEditor::evaluateCurves()
 {
-    if (symmetry != nullptr)
-        for (int channel = 0; channel < 2; ++channel)
-            if (auto* parameter = symmetry->getChannel (channel).getParameter())
-                curveKnots.symmetric[(size_t) channel] = parameter->getValue() >= 0.5f;
-
     const Double2 symmetryFlags (curveKnots.symmetric[0] ? 1.0 : 0.0, curveKnots.symmetric[1] ? 1.0 : 0.0);
     const auto& knots = curveKnots.set;
 
@@ -376,26 +475,97 @@ void SplineEditor::paint (juce::Graphics& g)
 
     const auto mouseIsOver = isMouseOver (false);
     const auto mouse = getMouseXYRelative();
-
-    g.fillAll (backgroundColour);
-    g.setFont (font);
-
-    paintGrid (g);
-
-    if (mouseIsOver || knotPanelArea.contains (mouse))
-        paintKnots (g);
+    knotsWereShown = knotsShown();
 
     if (needsUpdate.exchange (false))
+    {
         evaluateCurves();
+        buildCurvePaths();
+    }
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+    const auto height = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+
+    if (gridLayer.getWidth() != width || gridLayer.getHeight() != height)
+        renderGrid (scale);
+
+    g.drawImageTransformed (gridLayer, juce::AffineTransform::scale ((float) getWidth() / (float) width,
+                                                                     (float) getHeight() / (float) height));
+
+    if (knotsWereShown)
+        paintKnots (g);
 
     paintCurves (g);
+    paintInput (g);
 
     if (mouseIsOver)
     {
+        g.setFont (font);
         const auto text = "x=" + juce::String (pixelToX ((float) mouse.x), 2) + splineParameters.xUnit
                         + ", y=" + juce::String (pixelToY ((float) mouse.y), 2) + splineParameters.yUnit;
         g.setColour (readoutColour);
         g.drawText (text, juce::Rectangle<int> (0, getHeight() - 25, getWidth() - 10, 20), juce::Justification::right, true);
+    }
+}
+
+void SplineEditor::renderGrid (float scale)
+{
+    gridLayer = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
+                             juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), false);
+    juce::Graphics grid (gridLayer);
+    grid.addTransform (juce::AffineTransform::scale (scale));
+    grid.fillAll (backgroundColour);
+    grid.setFont (font);
+    paintGrid (grid);
+}
+
+void SplineEditor::paintInput (juce::Graphics& g)
+{
+    if (sampleXs.size() < 2)
+        return;
+
+    const auto height = (double) getHeight();
+    const auto scale = height * (double) zoom.y / ((double) rangeY.end - (double) rangeY.start);
+    const auto toPixelY = [&] (double y)
+    {
+        const auto p = height - ((y - (double) rangeY.start) * scale - (double) pan.y);
+        return (float) (std::isnan (p) ? height + 10.0 : juce::jlimit (-10.0, height + 10.0, p));
+    };
+
+    const Double2 symmetryFlags (curveKnots.symmetric[0] ? 1.0 : 0.0, curveKnots.symmetric[1] ? 1.0 : 0.0);
+
+    for (int channel = 1; channel >= 0; --channel)
+    {
+        const auto& follower = followers[(size_t) channel];
+
+        if (! follower.isVisible())
+            continue;
+
+        // The curve itself, thickened over the columns the input went through, from end to end.
+        const auto& ys = sampleYs[(size_t) channel];
+        const auto low = (double) follower.getLow(), high = (double) follower.getHigh();
+        const auto endY = [&] (double x)
+        {
+            return toPixelY (SplineShaper::evaluate (curveKnots.set.slots.data(), curveKnots.set.numSlots, Double2 (x, x), symmetryFlags)[channel]);
+        };
+
+        juce::Path band;
+        band.startNewSubPath (xToPixel ((float) low), endY (low));
+
+        for (size_t i = 0; i < sampleXs.size(); ++i)
+            if (sampleXs[i] > low && sampleXs[i] < high)
+                band.lineTo ((float) i, toPixelY (ys[i]));
+
+        const juce::Point<float> lowEnd (xToPixel ((float) low), endY (low)), highEnd (xToPixel ((float) high), endY (high));
+        band.lineTo (highEnd);
+
+        g.setColour (bandColours[(size_t) channel]);
+        g.strokePath (band, juce::PathStrokeType (bandWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+        g.setColour (bandColours[(size_t) channel].withAlpha (1.0f));
+        for (const auto end : { lowEnd, highEnd })
+            g.fillEllipse (juce::Rectangle<float> (bandWidth + 3.0f, bandWidth + 3.0f).withCentre (end));
     }
 }
 
@@ -517,6 +687,15 @@ void SplineEditor::paintKnots (juce::Graphics& g)
 
 void SplineEditor::paintCurves (juce::Graphics& g)
 {
+    for (int channel = 1; channel >= 0; --channel)
+    {
+        g.setColour (curveColours[(size_t) channel]);
+        g.fillPath (curvePaths[(size_t) channel]);
+    }
+}
+
+void SplineEditor::buildCurvePaths()
+{
     const auto width = sampleXs.size();
     const auto height = (double) getHeight();
     const auto scale = height * (double) zoom.y / ((double) rangeY.end - (double) rangeY.start);
@@ -524,12 +703,13 @@ void SplineEditor::paintCurves (juce::Graphics& g)
     for (int channel = 1; channel >= 0; --channel)
     {
         const auto& ys = sampleYs[(size_t) channel];
+        auto& path = curvePaths[(size_t) channel];
+        path.clear();
 
         if (width < 2)
             continue;
 
         // Each segment is a closed quadrilateral one pixel wide, filled: cheaper than stroking.
-        juce::Path path;
         auto previous = juce::Point<float> (0.0f, yToPixel ((float) ys[0]));
 
         for (size_t i = 1; i < width; ++i)
@@ -553,8 +733,5 @@ void SplineEditor::paintCurves (juce::Graphics& g)
 
             previous = next;
         }
-
-        g.setColour (curveColours[(size_t) channel]);
-        g.fillPath (path);
     }
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "editor/HarmonicsView.h"
+#include "editor/InputSpanFollower.h"
 #include "editor/KnotSelection.h"
 #include "editor/ParameterHub.h"
 #include "parameters/LinkableParameter.h"
 #include "parameters/SplineParameters.h"
+#include "processor/InputSpan.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,6 +33,13 @@
 
     The selected knot is the editor's KnotSelection: picking a knot here selects it, and the
     halo follows the selection however it changes.
+
+    Given the processor's InputSpan, it shows per channel where the shaper's input has been over
+    the last ~100 ms: a brighter band on the curve over that span, with its two ends marked
+    (InputSpanFollower holds and releases it). The background and the grid are drawn once
+    per size, zoom and pan into an image, the curves' paths built once per curve; a tick repaints only when the band, the
+    knots' visibility or the readout changed. A toggle at the bottom left shows the
+    HarmonicsView of the same curve over it.
 */
 class SplineEditor : public juce::Component,
                      private KnotSelection::Listener
@@ -62,6 +72,23 @@ public:
         a change of a knot or symmetry parameter does).
     */
     void markForUpdate();
+
+    /** Shows where the input of the processor's shaper is; null shows nothing. The span must
+        outlive this or be replaced first.
+    */
+    void showInputOf (InputSpan* span) noexcept { inputSpan = span; }
+
+    /** Takes the spans handed over since the last call and repaints when the band moved; the
+        hub's timer calls it with the present time.
+    */
+    void followInput (double nowMs);
+
+    /** What the band of a channel shows. */
+    const InputSpanFollower& getInputFollower (int channel) const noexcept { return followers[(size_t) (channel & 1)]; }
+
+    /** The harmonics the curve makes of a sine, shown over this view while its toggle is on. */
+    HarmonicsView& getHarmonicsView() noexcept { return harmonicsView; }
+    juce::Button& getHarmonicsToggle() noexcept { return harmonicsToggle; }
 
     /** The selected knot (the editor's selection). */
     int getSelectedKnot() const noexcept { return selection.getSelectedKnot(); }
@@ -111,6 +138,9 @@ public:
     std::array<juce::Colour, 2> haloColours { juce::Colour (0x9920b2aa), juce::Colour (0x99f08080) };
     std::array<juce::Colour, 2> curveColours { juce::Colour (0xff0000ff), juce::Colour (0xffff0000) };
     std::array<juce::Colour, 2> knotColours { juce::Colour (0xff4682b4), juce::Colour (0xffff4500) };
+    /** The band of the input on each channel's curve, and its end marks. */
+    std::array<juce::Colour, 2> bandColours { juce::Colour (0xb08cb4ff), juce::Colour (0xb0ff9c8c) };
+    float bandWidth = 5.0f;
     juce::Font font;
     float wheelZoomSensitivity = 0.25f;
 
@@ -123,6 +153,9 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
 
 private:
     struct NearestKnot
@@ -139,6 +172,14 @@ private:
     void paintGrid (juce::Graphics&);
     void paintKnots (juce::Graphics&);
     void paintCurves (juce::Graphics&);
+    void buildCurvePaths();
+    void paintInput (juce::Graphics&);
+    void tick();
+    juce::Rectangle<int> bandBounds (int channel) const;
+    bool knotsShown();
+    void renderGrid (float scale);
+    void readSymmetry();
+    void showHarmonics (bool shouldShow);
     void selectedKnotChanged (int index) override;
 
     const KnotChannelParameters& parametersOf (int knotIndex, int channel) const;
@@ -169,7 +210,19 @@ private:
     std::vector<double> sampleXs;
     std::array<std::vector<double>, 2> sampleYs;
 
-    ParameterHub::Subscription parameterChanges, repaints;
+    InputSpan* inputSpan = nullptr;
+    std::array<InputSpanFollower, 2> followers;
+    bool knotsWereShown = false;
+
+    // The background and the grid at the size they are shown at (empty when they must be drawn
+    // again), and the curves as built from the last evaluation.
+    juce::Image gridLayer;
+    std::array<juce::Path, 2> curvePaths;
+
+    juce::TextButton harmonicsToggle { "Harmonics" };
+    HarmonicsView harmonicsView;
+
+    ParameterHub::Subscription parameterChanges, ticks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplineEditor)
 };

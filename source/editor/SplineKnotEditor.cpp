@@ -29,7 +29,6 @@ SplineKnotEditor::SplineKnotEditor (SplineParameters& splineParametersToUse,
     setSize (360, 120);
     showKnot (selection.getSelectedKnot());
     selection.addListener (this);
-    repaints = hub.repaintPeriodically (*this);
 }
 
 SplineKnotEditor::~SplineKnotEditor()

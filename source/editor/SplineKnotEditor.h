@@ -81,7 +81,6 @@ private:
     ChannelLabels channelLabels;
     std::array<std::unique_ptr<LinkableControl<AttachedSlider>>, 4> knotControls;
     PanelStyle style;
-    ParameterHub::Subscription repaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplineKnotEditor)
 };

@@ -74,6 +74,8 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
                                                                   &undoRedoButtons, &abSwitch, &presetStrip, &removeDcButton })
         addAndMakeVisible (child);
 
+    splineEditor.showInputOf (&processor.inputSpan);
+
     oversamplingLabel.setJustificationType (juce::Justification::centred);
     smoothingLabel.setJustificationType (juce::Justification::centred);
 

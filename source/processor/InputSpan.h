@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/Double2.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -39,15 +42,43 @@ public:
     /** Audio thread: the lowest and highest value of n samples, then widen() with them. */
     void measure (int channel, const double* samples, std::uint32_t n) noexcept
     {
-        double low = std::numeric_limits<double>::infinity(), high = -low;
+        // Independent lanes: a single running minimum would wait on itself at every sample,
+        // several times the cost of this whole pass.
+        double blockLow = infinity, blockHigh = -infinity;
+        std::uint32_t i = 0;
 
-        for (std::uint32_t i = 0; i < n; ++i)
+       #if WAVELITH_DOUBLE2_SSE2
+        __m128d low[4], high[4];
+
+        for (int k = 0; k < 4; ++k)
         {
-            low = samples[i] < low ? samples[i] : low;
-            high = samples[i] > high ? samples[i] : high;
+            low[k] = _mm_set1_pd (infinity);
+            high[k] = _mm_set1_pd (-infinity);
         }
 
-        widen (channel, low, high);
+        for (; i + 8 <= n; i += 8)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto x = _mm_loadu_pd (samples + i + 2 * k);
+                low[k] = _mm_min_pd (low[k], x);
+                high[k] = _mm_max_pd (high[k], x);
+            }
+        }
+
+        const auto lows = _mm_min_pd (_mm_min_pd (low[0], low[1]), _mm_min_pd (low[2], low[3]));
+        const auto highs = _mm_max_pd (_mm_max_pd (high[0], high[1]), _mm_max_pd (high[2], high[3]));
+        blockLow = std::min (_mm_cvtsd_f64 (lows), _mm_cvtsd_f64 (_mm_unpackhi_pd (lows, lows)));
+        blockHigh = std::max (_mm_cvtsd_f64 (highs), _mm_cvtsd_f64 (_mm_unpackhi_pd (highs, highs)));
+       #endif
+
+        for (; i < n; ++i)
+        {
+            blockLow = samples[i] < blockLow ? samples[i] : blockLow;
+            blockHigh = samples[i] > blockHigh ? samples[i] : blockHigh;
+        }
+
+        widen (channel, blockLow, blockHigh);
     }
 
     /** Message thread: the span since the last take, after which a new, empty one begins. */
@@ -59,6 +90,8 @@ public:
     }
 
 private:
+    static constexpr double infinity = std::numeric_limits<double>::infinity();
+
     struct AtomicRange
     {
         std::atomic<float> low { std::numeric_limits<float>::infinity() };

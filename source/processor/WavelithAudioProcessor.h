@@ -12,6 +12,7 @@
 #include "polyrate/Oversampling.h"
 #include "processor/ABComparison.h"
 #include "processor/EditHistory.h"
+#include "processor/InputSpan.h"
 #include "processor/StateTreeSwitch.h"
 
 #include <atomic>
@@ -189,6 +190,11 @@ public:
     /** The A and B sets of every parameter but the oversampling pair, which stays the session's. */
     ABComparison abComparison { *this, { parameters.oversampling.order, parameters.oversampling.linearPhase.getParameter() },
                                 editHistory };
+
+    /** Per channel, where the shaper's input has been (after the input gain, mid/side while
+        "Mid-Side" is on); widened by the audio thread every block, taken by the curve view.
+    */
+    InputSpan inputSpan;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelithAudioProcessor)

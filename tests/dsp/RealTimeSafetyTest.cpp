@@ -3,6 +3,7 @@
 #include "dsp/MixAndMeasure.h"
 #include "dsp/SmoothingCoefficients.h"
 #include "dsp/SplineShaper.h"
+#include "processor/InputSpan.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -59,4 +60,31 @@ TEST (RealTimeSafety, ShaperAndBlockPrimitivesNeitherAllocateNorLock)
 
     EXPECT_EQ (counter.getAllocations(), 0);
     EXPECT_EQ (counter.getLocks(), 0);
+}
+
+TEST (RealTimeSafety, InputSpanHandOverNeitherAllocatesNorLocks)
+{
+    using wavelith::test::ScopedAllocationCounter;
+
+    if (! ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation hooks are not available in this build";
+
+    InputSpan span;
+    std::vector<double> block (256, 0.25);
+    block[17] = -0.75;
+
+    ScopedAllocationCounter counter;
+
+    for (int channel = 0; channel < 2; ++channel)
+        span.measure (channel, block.data(), (std::uint32_t) block.size());
+
+    span.widen (1, -0.9, 0.1);
+    const auto taken = span.take (1);
+    const auto empty = span.take (1);
+
+    EXPECT_EQ (counter.getAllocations(), 0);
+    EXPECT_EQ (counter.getLocks(), 0);
+    EXPECT_FLOAT_EQ (taken.low, -0.9f);
+    EXPECT_FLOAT_EQ (taken.high, 0.25f);
+    EXPECT_TRUE (empty.isEmpty());
 }

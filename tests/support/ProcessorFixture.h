@@ -5,6 +5,7 @@
 
 #include "processor/WavelithAudioProcessor.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,18 @@ inline StereoSignal makeSignal (int length, double amplitude = 0.7, juce::uint64
             signal.channels[c][(size_t) i] = amplitude * ((1.0 - noise) * std::sin (0.0123 * (c + 1) * i)
                                                           + noise * (2.0 * random.nextDouble() - 1.0));
     }
+
+    return signal;
+}
+
+/** A sine on each channel, 64 samples a period, so that its samples hit the given peaks exactly. */
+inline StereoSignal makeSines (double peak0, double peak1, int length = 4096)
+{
+    StereoSignal signal;
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            signal.channels[c].push_back ((c == 0 ? peak0 : peak1) * std::sin (2.0 * juce::MathConstants<double>::pi * i / 64.0));
 
     return signal;
 }
