@@ -20,3 +20,14 @@ build_release() {
     configure "$folder" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=OFF -DWAVELITH_BUILD_BENCHMARKS=OFF "$@"
     cmake --build "$folder" -j "$jobs" --target Wavelith_All wavelith-inspect wavelith-render
 }
+
+# use_renderer <build folder>
+# Sets $render to that build's renderer and $demo to a second of its demo signal, in a scratch
+# folder ($scratch) removed when the script ends: what the scripts that save states start from.
+use_renderer() {
+    render="$1/tools/wavelith-render"
+    scratch="$(mktemp -d)"
+    trap 'rm -rf "$scratch"' EXIT
+    demo="$scratch/in.wav"
+    "$render" --generate-demo "$demo" --seconds 1 >/dev/null
+}

@@ -5,18 +5,15 @@
 # small hand-made files and stay as committed.)
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-render="${1:-$root/build/test}/tools/wavelith-render"
-corpus="$root/tests/fuzz/corpus"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-"$render" --generate-demo "$scratch/in.wav" --seconds 1 >/dev/null
+corpus="$root/tests/fuzz/corpus"
+use_renderer "${1:-$root/build/test}"
 
 save() {
     local name="$1"
     shift
-    "$render" "$scratch/in.wav" "$scratch/out.wav" --no-progress --save-state "$corpus/state/$name.state" "$@" >/dev/null
+    "$render" "$demo" "$scratch/out.wav" --no-progress --save-state "$corpus/state/$name.state" "$@" >/dev/null
     # The XML seeds are the same states without the envelope (magic, length, trailing zero).
     tail -c +9 "$corpus/state/$name.state" | head -c -1 > "$corpus/state_xml/$name.xml"
 }
@@ -32,7 +29,7 @@ save extremes --set Smoothing-Time=0 --set Input-Gain_ch0=48 --set Output-Gain_c
 preset() {
     local name="$1"
     shift
-    "$render" "$scratch/in.wav" "$scratch/out.wav" --no-progress --save-preset "$corpus/preset/$name.wavelith-preset" "$@" >/dev/null
+    "$render" "$demo" "$scratch/out.wav" --no-progress --save-preset "$corpus/preset/$name.wavelith-preset" "$@" >/dev/null
 }
 
 mkdir -p "$corpus/preset"

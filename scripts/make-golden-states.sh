@@ -5,19 +5,16 @@
 # Updating the references changes what every later change is held to: say why in the commit.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$root/build/test}"
-render="$build/tools/wavelith-render"
-golden="$root/tests/golden"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-"$render" --generate-demo "$scratch/in.wav" --seconds 1 >/dev/null
+build="${1:-$root/build/test}"
+golden="$root/tests/golden"
+use_renderer "$build"
 
 save() {
     local name="$1"
     shift
-    "$render" "$scratch/in.wav" "$scratch/out.wav" --no-progress --save-state "$golden/$name.state" "$@" >/dev/null
+    "$render" "$demo" "$scratch/out.wav" --no-progress --save-state "$golden/$name.state" "$@" >/dev/null
 }
 
 save default
