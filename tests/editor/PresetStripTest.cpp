@@ -99,7 +99,9 @@ protected:
         return best;
     }
 
-    juce::File dataHome { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("wavelith-presets", "") };
+    // A name of this process's own: test processes run side by side and each deletes its folder.
+    juce::File dataHome { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("wavelith-presets-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())) };
     WavelithAudioProcessor processor;
     std::unique_ptr<WavelithAudioProcessorEditor> editor;
 };
