@@ -18,11 +18,6 @@
 #include <cmath>
 #include <ctime>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 benchmark::Counter coreAt20Hz()
@@ -163,11 +158,8 @@ void windowOnScreen (benchmark::State& state)
                 open.processor.inputSpan.widen (1, -0.8 * peak, 0.9 * peak);
             }
 
-            while (juce::dispatchNextMessageOnSystemQueue (true))
-            {
-            }
-
-            juce::Thread::sleep (10);
+            // Public in both framework versions (modal loops are on): messages for 10 ms.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         }
     };
 
