@@ -395,7 +395,9 @@ void PresetStrip::report (const juce::String& title)
                                       .withMessage (lastError)
                                       .withButton ("OK")
                                       .withAssociatedComponent (this),
-                                  nullptr);
+                                  // A function, not a null callback: JUCE 8 runs a box without
+                                  // one in a modal loop of its own, which would block the host.
+                                  [] (int) {});
 }
 
 //==============================================================================
