@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -201,7 +202,9 @@ TEST_F (UndoRedoTest, AutomationFromAnotherThreadIsNotRecordedDuringOrBetweenGes
             outputGain->setValueNotifyingHost ((float) (i % 11) / 11.0f);
             outputGain->endChangeGesture();
             ++rounds;
-            std::this_thread::yield();
+            // A host's pace (thousands of changes a second), not a flood that keeps a sanitized
+            // message thread busy for minutes.
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
 
