@@ -127,9 +127,9 @@ juce::Point<int> windowOrigin (const PrivateDisplay& display, const juce::String
     return origin;
 }
 
-// A picture of the window. On a loaded machine the grab can fail while the window manager is
-// still busy with the window (or the app has just replaced it), so it is tried again a few times,
-// with the window looked up anew by its title.
+// A picture of the window. On a loaded machine the grab can fail (or hang) while the window
+// manager is still busy with the window, so it is tried again a few times, with the window
+// looked up anew by its title.
 juce::Image screenshot (const PrivateDisplay& display, const juce::String& window, const juce::String& name)
 {
     const auto picture = juce::File (WAVELITH_TEST_ARTEFACTS).getChildFile (name);
@@ -139,7 +139,8 @@ juce::Image screenshot (const PrivateDisplay& display, const juce::String& windo
     for (int attempt = 0; attempt < 10; ++attempt)
     {
         picture.deleteFile();
-        display.x ({ "import", "-window", target, picture.getFullPathName() });
+        // import has been seen to wait for ever on a window that is going away.
+        display.x ({ "timeout", "10", "import", "-window", target, picture.getFullPathName() });
 
         if (auto image = juce::ImageFileFormat::loadFrom (picture); image.isValid())
             return image;
