@@ -88,20 +88,6 @@ ParameterHub::Subscription ParameterHub::subscribe (const juce::StringArray& par
     return { this, id };
 }
 
-ParameterHub::Subscription ParameterHub::repaintPeriodically (juce::Component& component)
-{
-    Entry entry;
-    entry.repainted = &component;
-
-    const auto id = nextId++;
-    entries.emplace (id, std::move (entry));
-
-    if (! isTimerRunning())
-        startTimer (repaintIntervalMs);
-
-    return { this, id };
-}
-
 ParameterHub::Subscription ParameterHub::everyTick (std::function<void()> onTick)
 {
     Entry entry;
@@ -197,9 +183,6 @@ void ParameterHub::timerCallback()
 {
     for (const auto& [id, entry] : entries)
     {
-        if (entry.repainted != nullptr)
-            entry.repainted->repaint();
-
         if (entry.onTick != nullptr)
             entry.onTick(); // must not subscribe or unsubscribe
     }

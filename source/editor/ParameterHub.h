@@ -40,7 +40,7 @@ public:
     juce::AudioProcessorValueTreeState& getState() const noexcept { return state; }
 
     //==============================================================================
-    /** Keeps a callback or a repainted component registered while it lives; destroying it (or
+    /** Keeps a callback registered while it lives; destroying it (or
         assigning another) unregisters. Move-only.
     */
     class Subscription
@@ -65,11 +65,6 @@ public:
     */
     [[nodiscard]] Subscription subscribe (const juce::StringArray& parameterIDsToWatch, std::function<void()> onChange);
 
-    /** Repaints the component at every tick of the timer, for what changes without a parameter
-        change (where the mouse is).
-    */
-    [[nodiscard]] Subscription repaintPeriodically (juce::Component& component);
-
     /** Runs `onTick` at every tick of the timer, for views that look at something other than a
         parameter (the audio thread's values) and repaint only when it changed.
     */
@@ -80,7 +75,6 @@ private:
     {
         std::vector<int> indices;
         std::function<void()> onChange;
-        juce::Component* repainted = nullptr;
         std::function<void()> onTick;
     };
 
