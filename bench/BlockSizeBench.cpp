@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <ctime>
 
+using namespace wavelith;
+
 namespace
 {
 benchmark::Counter coreAt20Hz()

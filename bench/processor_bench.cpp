@@ -19,6 +19,8 @@
 #include <juce_dsp/juce_dsp.h>
 #include <map>
 
+using namespace wavelith;
+
 namespace
 {
 constexpr int blockLength = 512;

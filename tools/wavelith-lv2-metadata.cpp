@@ -6,6 +6,8 @@
 
 #include <iostream>
 
+using namespace wavelith;
+
 int main (int argc, char** argv)
 {
     if (argc != 2)

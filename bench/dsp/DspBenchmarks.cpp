@@ -29,6 +29,8 @@
  #include <xmmintrin.h>
 #endif
 
+using namespace wavelith;
+
 using wavelith::test::ScalarGlidingCurve;
 using wavelith::test::ScalarKnot;
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace wavelith
+{
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
@@ -129,3 +131,5 @@ CurveHarmonics CurveHarmonics::analyse (const SplineKnot* knots, int numKnots, D
     result.harmonicsRms = std::sqrt (residual / numPoints);
     return result;
 }
+
+} // namespace wavelith

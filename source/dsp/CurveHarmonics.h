@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     What a transfer curve does to a sine: the levels of its harmonics, its total harmonic
@@ -69,3 +71,5 @@ struct CurveHarmonics
     /** Amplitude in dB of full scale, with floorDb for silence. */
     static double toDb (double amplitude) noexcept;
 };
+
+} // namespace wavelith

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace wavelith
+{
 void DcFilter::process (double* frames, std::uint32_t numFrames, bool enabled, double sampleRate, double glideAlpha) noexcept
 {
     target = enabled ? 1.0 : 0.0;
@@ -52,3 +54,5 @@ void DcFilter::reset (bool enabled) noexcept
     lastInput = lastOutput = Double2();
     amount = target = enabled ? 1.0 : 0.0;
 }
+
+} // namespace wavelith

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     Takes the DC out of the shaped signal: a first-order high-pass per channel, switched on and
@@ -40,3 +42,5 @@ private:
     Double2 lastInput, lastOutput;
     double amount = 0.0, target = 0.0;
 };
+
+} // namespace wavelith

@@ -13,6 +13,8 @@
  #define WAVELITH_DOUBLE2_SSE2 0
 #endif
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The per-lane outcome of comparing two Double2 values (in the SSE2 form every bit of a lane
@@ -294,3 +296,5 @@ private:
     }
    #endif
 };
+
+} // namespace wavelith

@@ -2,6 +2,8 @@
 
 #include "dsp/SmoothingCoefficients.h"
 
+namespace wavelith
+{
 void rampGain (double* channel0, double* channel1, std::uint32_t numSamples,
                Double2& state, Double2 target, double alpha) noexcept
 {
@@ -19,3 +21,5 @@ void rampGain (double* channel0, double* channel1, std::uint32_t numSamples,
 
     state = gain;
 }
+
+} // namespace wavelith

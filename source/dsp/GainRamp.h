@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace wavelith
+{
 /** A level in dB as a gain factor, exp (dB * ln (10) / 20): the one conversion every gain
     parameter goes through, on the audio path and in the tools. */
 inline double decibelsToGain (double decibels) noexcept
@@ -27,3 +29,5 @@ inline double decibelsToGain (double decibels) noexcept
 */
 void rampGain (double* channel0, double* channel1, std::uint32_t numSamples,
                Double2& state, Double2 target, double alpha) noexcept;
+
+} // namespace wavelith

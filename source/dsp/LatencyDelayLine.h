@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     Delays stereo audio by a whole number of samples, without allocating while it runs.
@@ -84,3 +86,5 @@ private:
     std::uint32_t writePosition = 0;
     int delay = 0;
 };
+
+} // namespace wavelith

@@ -1,5 +1,7 @@
 #include "dsp/MidSide.h"
 
+namespace wavelith
+{
 void encodeMidSide (double* channel0, double* channel1, std::uint32_t numSamples) noexcept
 {
     if (channel0 == nullptr || channel1 == nullptr)
@@ -27,3 +29,5 @@ void decodeMidSide (double* channel0, double* channel1, std::uint32_t numSamples
         channel1[i] = mid - side;
     }
 }
+
+} // namespace wavelith

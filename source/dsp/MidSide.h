@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace wavelith
+{
 // Mid/side conversion of a stereo pair, in place. Encoding halves and decoding does not, so that
 // decoding undoes encoding (up to rounding) and an identity curve sounds the same either way.
 
@@ -10,3 +12,5 @@ void encodeMidSide (double* channel0, double* channel1, std::uint32_t numSamples
 
 /** mid, side -> left = mid + side, right = mid - side */
 void decodeMidSide (double* channel0, double* channel1, std::uint32_t numSamples) noexcept;
+
+} // namespace wavelith

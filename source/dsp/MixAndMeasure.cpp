@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace wavelith
+{
 namespace
 {
 // 10 / ln 10, and the smallest normal single-precision value as the floor under silence.
@@ -104,3 +106,5 @@ void mixAndMeasure (double* wet, const double* dry, std::uint32_t numFrames, Mix
     meter.gainDb = { toDecibels (meter.wetPower[0]) - toDecibels (reference[0]),
                      toDecibels (meter.wetPower[1]) - toDecibels (reference[1]) };
 }
+
+} // namespace wavelith

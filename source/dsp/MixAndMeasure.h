@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace wavelith
+{
 //==============================================================================
 /** How a block blends the shaped signal with the dry one, decided once per block. */
 enum class MixMode
@@ -71,3 +73,5 @@ void mixAndMeasure (double* wet, const double* dry, std::uint32_t numFrames, Mix
                     Double2 wetTargets, Double2& wetStates,
                     Double2 outputGainTargets, Double2& outputGainStates,
                     Double2 inputGainTargets, MeterState& meter) noexcept;
+
+} // namespace wavelith

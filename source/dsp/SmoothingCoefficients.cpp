@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace wavelith
+{
 namespace
 {
 constexpr double minusTwoPi = -6.283185307179586;
@@ -38,3 +40,5 @@ double meterAlpha (double sampleRate) noexcept
 
     return std::exp ((1.0 / sampleRate) * minusTwoPi * 10.0);
 }
+
+} // namespace wavelith

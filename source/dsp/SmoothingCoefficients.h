@@ -1,5 +1,7 @@
 #pragma once
 
+namespace wavelith
+{
 // The one-pole smoothers of the audio path and their per-block coefficients.
 //
 // Every smoothed value (gains, wet amount, knots, meter powers) takes the same step per sample,
@@ -33,3 +35,5 @@ double knotAlpha (double sampleRate, double smoothingTimeSeconds, int oversampli
     whatever the smoothing time. 0 for a rate that is not positive.
 */
 double meterAlpha (double sampleRate) noexcept;
+
+} // namespace wavelith

@@ -2,6 +2,8 @@
 
 #include "dsp/Double2.h"
 
+namespace wavelith
+{
 //==============================================================================
 /**
     One knot of the transfer curve in the form the shaper evaluates, one lane per channel.
@@ -14,3 +16,5 @@ struct SplineKnot
 {
     Double2 x, y, tangent, smoothness;
 };
+
+} // namespace wavelith

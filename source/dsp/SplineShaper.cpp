@@ -9,6 +9,8 @@
 #include <limits>
 #include <new>
 
+namespace wavelith
+{
 namespace
 {
 // The neighbour search starts from the largest finite single-precision values, the range the knot
@@ -571,3 +573,5 @@ Double2 SplineShaper::evaluate (const SplineKnot* knotsToUse, int numKnots, Doub
 
     return evaluateCurve (StoredKnots { knotsToUse }, numKnots, x, symmetricSignOf (symmetry));
 }
+
+} // namespace wavelith

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The waveshaper: maps every oversampled frame through the user's transfer curve, both channels
@@ -113,3 +115,5 @@ public:
     /** The knot values the parameters ask for, written by SplineParameters::updateTargets. */
     std::array<SplineKnot, numKnotSlots> targets {};
 };
+
+} // namespace wavelith

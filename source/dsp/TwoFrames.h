@@ -2,6 +2,18 @@
 
 #include "dsp/Double2.h"
 
+// WAVELITH_NO_AVX2_KERNELS leaves the AVX2 form out, to check the baseline kernels on a machine
+// that has AVX2.
+#if WAVELITH_DOUBLE2_SSE2 && defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__)) && ! defined (WAVELITH_NO_AVX2_KERNELS)
+ #include <immintrin.h>
+ #define WAVELITH_HAS_TWO_FRAMES_AVX2 1
+ #define WAVELITH_AVX2 __attribute__ ((target ("avx2")))
+#else
+ #define WAVELITH_HAS_TWO_FRAMES_AVX2 0
+#endif
+
+namespace wavelith
+{
 //==============================================================================
 /**
     Two consecutive frames of Double2 handled as one value: the shaper's block loop evaluates the
@@ -80,12 +92,8 @@ struct TwoFrames
 
 //==============================================================================
 // With GCC or Clang on x86, the same in a 256-bit register for kernels compiled for AVX2. Its
-// operations carry that target, so they only exist inside such kernels. WAVELITH_NO_AVX2_KERNELS
-// leaves them out, to check the baseline kernels on a machine that has AVX2.
-#if WAVELITH_DOUBLE2_SSE2 && defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__)) && ! defined (WAVELITH_NO_AVX2_KERNELS)
- #include <immintrin.h>
- #define WAVELITH_HAS_TWO_FRAMES_AVX2 1
- #define WAVELITH_AVX2 __attribute__ ((target ("avx2")))
+// operations carry that target, so they only exist inside such kernels.
+#if WAVELITH_HAS_TWO_FRAMES_AVX2
 
 /** TwoFrames in one AVX2 register: lanes 0 and 1 are the first frame, lanes 2 and 3 the second. */
 struct TwoFramesAvx2
@@ -154,6 +162,6 @@ struct TwoFramesAvx2
         return TwoFramesAvx2 (_mm256_blendv_pd (ifClear.v, ifSet.v, mask.bits));
     }
 };
-#else
- #define WAVELITH_HAS_TWO_FRAMES_AVX2 0
 #endif
+
+} // namespace wavelith

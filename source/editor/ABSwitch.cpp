@@ -1,5 +1,7 @@
 #include "editor/ABSwitch.h"
 
+namespace wavelith
+{
 using Slot = ABComparison::Slot;
 
 namespace
@@ -84,3 +86,5 @@ void ABSwitch::update()
     aButton.setToggleState (active == Slot::a, juce::dontSendNotification);
     bButton.setToggleState (active == Slot::b, juce::dontSendNotification);
 }
+
+} // namespace wavelith

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The editor's A|B comparison: two buttons "A" and "B" on top of each other, the active set's lit, that
@@ -42,3 +44,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ABSwitch)
 };
+
+} // namespace wavelith

@@ -1,5 +1,7 @@
 #include "editor/Attached.h"
 
+namespace wavelith
+{
 template <typename Control, typename Attachment>
 Attached<Control, Attachment>::Attached (juce::Component& ownerToUse,
                                          juce::AudioProcessorValueTreeState& state,
@@ -63,3 +65,5 @@ AttachedComboBox::AttachedComboBox (juce::Component& owner,
                 })
 {
 }
+
+} // namespace wavelith

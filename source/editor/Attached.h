@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     One framework control bound to one parameter through the value tree state's own
@@ -78,3 +80,5 @@ public:
                       const juce::String& parameterID,
                       const juce::StringArray& items);
 };
+
+} // namespace wavelith

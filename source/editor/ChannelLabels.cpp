@@ -1,5 +1,7 @@
 #include "editor/ChannelLabels.h"
 
+namespace wavelith
+{
 ChannelLabels::ChannelLabels (juce::AudioProcessorValueTreeState& state, const juce::String& midSideID, bool withLinkLabel,
                               ParameterHub* hub)
     : labels { { juce::Label ({}, "Left"), juce::Label ({}, "Right") } },
@@ -64,3 +66,5 @@ void ChannelLabels::resized()
         }
     }
 }
+
+} // namespace wavelith

@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The column that names the channel rows of the linked stereo panels beside it: "Left" and
@@ -57,3 +59,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ChannelLabels)
 };
+
+} // namespace wavelith

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace wavelith
+{
 namespace
 {
 juce::String oneDecimal (float value)
@@ -184,3 +186,5 @@ void GainVuMeter::paint (juce::Graphics& g)
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, width, height), 1.0f);
     g.drawRect (juce::Rectangle<float> (column, 0.0f, column, height), 1.0f);
 }
+
+} // namespace wavelith

@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     A bipolar meter of how many decibels the shaping adds or removes, per channel: 0 dB at the
@@ -75,3 +77,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainVuMeter)
 };
+
+} // namespace wavelith

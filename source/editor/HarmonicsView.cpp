@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace wavelith
+{
 namespace
 {
 juce::String oneDecimal (double value)
@@ -151,3 +153,5 @@ void HarmonicsView::paint (juce::Graphics& g)
                     + " dBFS RMS, peak " + oneDecimal (CurveHarmonics::toDb (harmonics.outputPeak)) + " dBFS",
                 figures, juce::Justification::left, true);
 }
+
+} // namespace wavelith

@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     What a channel's curve does to a sine: its first 16 harmonics in dB relative to the
@@ -82,3 +84,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsView)
 };
+
+} // namespace wavelith

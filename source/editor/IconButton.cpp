@@ -2,6 +2,8 @@
 
 #include "JuceCompat.h"
 
+namespace wavelith
+{
 IconButton::IconButton (const juce::String& name, juce::Path iconToUse) : Button (name), icon (std::move (iconToUse))
 {
     setTitle (name);
@@ -51,3 +53,5 @@ void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     g.fillPath (icon, placement.getTransformToFit (icon.getBounds(), area));
 }
+
+} // namespace wavelith

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace wavelith
+{
 bool InputSpanFollower::update (float low, float high, double nowMs) noexcept
 {
     const auto elapsedMs = started ? std::max (0.0, nowMs - lastMs) : 0.0;
@@ -55,3 +57,5 @@ float InputSpanFollower::getPeak() const noexcept
 {
     return std::max (std::abs (shownLow), std::abs (shownHigh));
 }
+
+} // namespace wavelith

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     What the curve view shows of the shaper's input on one channel: the span of the last
@@ -54,3 +56,5 @@ private:
     double lastMs = 0.0;
     bool visible = false, started = false;
 };
+
+} // namespace wavelith

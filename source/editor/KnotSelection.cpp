@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace wavelith
+{
 KnotSelection::KnotSelection (int numKnotsToUse, int initialKnot) noexcept
     : numKnots (numKnotsToUse),
       selectedKnot (initialKnot)
@@ -28,3 +30,5 @@ void KnotSelection::removeListener (Listener* listener)
 {
     listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
 }
+
+} // namespace wavelith

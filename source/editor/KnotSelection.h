@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The selected knot of an editor: owned by the editor's content, shown by the curve view
@@ -50,3 +52,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (KnotSelection)
 };
+
+} // namespace wavelith

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+namespace wavelith
+{
 namespace
 {
 template <typename T>
@@ -107,3 +109,5 @@ void LinkableControl<T>::resized()
 
 template class LinkableControl<AttachedSlider>;
 template class LinkableControl<AttachedToggleButton>;
+
+} // namespace wavelith

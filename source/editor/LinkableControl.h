@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     A framed panel for a parameter that exists once per channel: a name row, one control per
@@ -81,3 +83,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (LinkableControl)
 };
+
+} // namespace wavelith

@@ -1,5 +1,7 @@
 #include "editor/PanelStyle.h"
 
+namespace wavelith
+{
 void PanelStyle::paint (juce::Graphics& g, int width, int height, bool hasLinkRow) const
 {
     const auto rowHeight = hasLinkRow ? (float) height * 0.25f : (float) height / 3.0f;
@@ -17,3 +19,5 @@ void PanelStyle::paint (juce::Graphics& g, int width, int height, bool hasLinkRo
     for (int row = 1; row <= rows; ++row)
         g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) (row * k)), 1.0f);
 }
+
+} // namespace wavelith

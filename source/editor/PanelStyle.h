@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     How the editor's framed panels look: a fill, an outline and a line under every row.
@@ -23,3 +25,5 @@ struct PanelStyle
     */
     void paint (juce::Graphics& g, int width, int height, bool hasLinkRow) const;
 };
+
+} // namespace wavelith

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace wavelith
+{
 ParameterHub::ParameterHub (juce::AudioProcessorValueTreeState& stateToUse)
     : state (stateToUse)
 {
@@ -187,3 +189,5 @@ void ParameterHub::timerCallback()
             entry.onTick(); // must not subscribe or unsubscribe
     }
 }
+
+} // namespace wavelith

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The one way an editor's views learn of parameter changes, and the one timer that repaints
@@ -99,3 +101,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ParameterHub)
 };
+
+} // namespace wavelith

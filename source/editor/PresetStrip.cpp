@@ -7,6 +7,8 @@
 #include "processor/StatePropertyChange.h"
 #include "processor/WavelithAudioProcessor.h"
 
+namespace wavelith
+{
 namespace
 {
 using wavelith::FactoryPresets;
@@ -436,3 +438,5 @@ bool PresetStrip::keyPressed (const juce::KeyPress& key)
 
     return true;
 }
+
+} // namespace wavelith

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace wavelith
+{
 class WavelithAudioProcessor;
 
 //==============================================================================
@@ -122,3 +124,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStrip)
 };
+
+} // namespace wavelith

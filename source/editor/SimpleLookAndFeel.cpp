@@ -2,6 +2,8 @@
 
 #include "JuceCompat.h"
 
+namespace wavelith
+{
 namespace
 {
 // A component counts as disabled when it or any parent is: isEnabled() looks up the chain.
@@ -125,3 +127,5 @@ void SimpleLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     dimWhenDisabled (g, slider);
     g.fillEllipse (juce::Rectangle<float> (thumbDiameter, thumbDiameter).withCentre (thumb));
 }
+
+} // namespace wavelith

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The plug-in's look: bold white labels, dark text boxes and menus, blue rotary knobs with a
@@ -53,3 +55,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleLookAndFeel)
 };
+
+} // namespace wavelith

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace wavelith
+{
 namespace
 {
 // Pixels per unit of drag for the tangent (upwards raises the right handle's slope) and the
@@ -735,3 +737,5 @@ void SplineEditor::buildCurvePaths()
         }
     }
 }
+
+} // namespace wavelith

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The curve view: the transfer curve of both channels over a labelled grid, with the knots and
@@ -226,3 +228,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplineEditor)
 };
+
+} // namespace wavelith

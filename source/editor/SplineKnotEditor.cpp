@@ -1,5 +1,7 @@
 #include "editor/SplineKnotEditor.h"
 
+namespace wavelith
+{
 SplineKnotEditor::SplineKnotEditor (SplineParameters& splineParametersToUse,
                                     ParameterHub& hubToUse,
                                     const juce::String& midSideID,
@@ -147,3 +149,5 @@ void SplineKnotEditor::resized()
             knotControls[(size_t) i]->setBounds (labelsWidth + i * controlWidth - (i + 1), rowHeight, controlWidth, 3 * rowHeight);
     }
 }
+
+} // namespace wavelith

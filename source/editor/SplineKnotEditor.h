@@ -11,6 +11,8 @@
 #include <array>
 #include <memory>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The panel under the curve view that edits one knot, the selected one: a knot selector, the
@@ -84,3 +86,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplineKnotEditor)
 };
+
+} // namespace wavelith

@@ -2,6 +2,8 @@
 
 #include "processor/StatePropertyChange.h"
 
+namespace wavelith
+{
 StateTreeToggle::StateTreeToggle (juce::AudioProcessorValueTreeState& stateToUse, const juce::Identifier& propertyToShow,
                                   const juce::String& text, EditHistory* historyToUse)
     : juce::ToggleButton (text), state (stateToUse), property (propertyToShow), history (historyToUse),
@@ -31,3 +33,5 @@ void StateTreeToggle::handleAsyncUpdate()
 {
     setToggleState (mirror.isOn(), juce::dontSendNotification);
 }
+
+} // namespace wavelith

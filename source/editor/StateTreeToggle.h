@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     A toggle button bound to a switch kept as a property of the state tree's root (such as
@@ -32,3 +34,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StateTreeToggle)
 };
+
+} // namespace wavelith

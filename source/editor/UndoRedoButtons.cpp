@@ -1,5 +1,7 @@
 #include "editor/UndoRedoButtons.h"
 
+namespace wavelith
+{
 namespace
 {
 // A curved arrow over the top, its head at the left end pointing down; mirrored for redo.
@@ -95,3 +97,5 @@ void UndoRedoButtons::update()
     undoButton.setTooltip (("Undo " + history.getUndoName()).trimEnd());
     redoButton.setTooltip (("Redo " + history.getRedoName()).trimEnd());
 }
+
+} // namespace wavelith

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The editor's undo and redo buttons, one above the other, each disabled while there is
@@ -44,3 +46,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndoRedoButtons)
 };
+
+} // namespace wavelith

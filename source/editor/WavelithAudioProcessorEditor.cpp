@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace wavelith
+{
 namespace
 {
 const juce::Identifier editorWidthProperty { "editorWidth" };
@@ -270,3 +272,5 @@ void WavelithAudioProcessorEditor::resized()
 
     processor.parameters.valueTreeState->state.setProperty (editorWidthProperty, width, nullptr);
 }
+
+} // namespace wavelith

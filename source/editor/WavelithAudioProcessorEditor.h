@@ -13,6 +13,8 @@
 #include "editor/StateTreeToggle.h"
 #include "editor/UndoRedoButtons.h"
 
+namespace wavelith
+{
 class WavelithAudioProcessor;
 
 //==============================================================================
@@ -108,3 +110,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelithAudioProcessorEditor)
 };
+
+} // namespace wavelith

@@ -1,5 +1,7 @@
 #include "parameters/AttachmentBase.h"
 
+namespace wavelith
+{
 AttachmentBase::AttachmentBase (juce::AudioProcessorValueTreeState& state, const juce::String& parameterIDToUse)
     : valueTreeState (state),
       parameterID (parameterIDToUse)
@@ -64,3 +66,5 @@ void AttachmentBase::detach()
     valueTreeState.removeParameterListener (parameterID, this);
     cancelPendingUpdate();
 }
+
+} // namespace wavelith

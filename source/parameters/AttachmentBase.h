@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     Mirrors one parameter of a value tree state and delivers its changes on the message thread,
@@ -82,3 +84,5 @@ protected:
 private:
     JUCE_DECLARE_NON_COPYABLE (AttachmentBase)
 };
+
+} // namespace wavelith

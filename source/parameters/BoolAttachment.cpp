@@ -2,6 +2,8 @@
 
 #include "parameters/ParameterEdits.h"
 
+namespace wavelith
+{
 BoolAttachment::BoolAttachment (juce::AudioProcessorValueTreeState& state,
                                 const juce::String& parameterIDToUse,
                                 std::function<void()> onChangeToUse)
@@ -37,3 +39,5 @@ void BoolAttachment::toggle()
     if (auto* parameter = getParameter())
         wavelith::sendSwitch (*parameter, ! wasOn);
 }
+
+} // namespace wavelith

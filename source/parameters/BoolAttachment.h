@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     Mirrors a switch into `value` (on at a plain value of 0.5 or more) and runs `onChange` on
@@ -49,3 +51,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (BoolAttachment)
 };
+
+} // namespace wavelith

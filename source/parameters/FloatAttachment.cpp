@@ -2,6 +2,8 @@
 
 #include "parameters/ParameterEdits.h"
 
+namespace wavelith
+{
 FloatAttachment::FloatAttachment (juce::AudioProcessorValueTreeState& state,
                                   const juce::String& parameterIDToUse,
                                   std::function<void()> onChangeToUse,
@@ -36,3 +38,5 @@ void FloatAttachment::setParameterValue (float plainValue)
     if (auto* parameter = getParameter())
         wavelith::sendPlainValue (*parameter, range, plainValue);
 }
+
+} // namespace wavelith

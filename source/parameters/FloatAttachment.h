@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     Mirrors a float or choice parameter into `value` and runs `onChange` on the message thread
@@ -62,3 +64,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FloatAttachment)
 };
+
+} // namespace wavelith

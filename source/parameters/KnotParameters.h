@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace wavelith
+{
 //==============================================================================
 /** A knot of the curve that has no host parameters: same values on both channels, never smoothed. */
 struct FixedKnot
@@ -92,3 +94,5 @@ struct KnotParameters
         return changed;
     }
 };
+
+} // namespace wavelith

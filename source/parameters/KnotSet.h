@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The transfer curve's knots as one reading of the knot parameters gives them: what the audio
@@ -33,3 +35,5 @@ struct KnotSet
     /** How many of the first slots hold fixed knots (never smoothed). */
     int numFixed = 0;
 };
+
+} // namespace wavelith

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     A parameter that exists once per channel, with a switch that links channel 1 to channel 0.
@@ -27,3 +29,5 @@ struct LinkableParameter
         return isLinked.getValue() ? channels[0] : channels[(size_t) channel];
     }
 };
+
+} // namespace wavelith

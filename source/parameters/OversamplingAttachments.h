@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     Reconfigures the oversampling engines whenever "Oversampling" or
@@ -117,3 +119,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (OversamplingAttachments)
 };
+
+} // namespace wavelith

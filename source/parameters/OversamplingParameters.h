@@ -2,6 +2,8 @@
 
 #include "parameters/WrappedBoolParameter.h"
 
+namespace wavelith
+{
 //==============================================================================
 /** The two parameters that configure the oversampling engines. */
 struct OversamplingParameters
@@ -12,3 +14,5 @@ struct OversamplingParameters
     /** "Linear-Phase-Oversampling": FIR resamplers (with latency) instead of the allpass cascades. */
     WrappedBoolParameter linearPhase;
 };
+
+} // namespace wavelith

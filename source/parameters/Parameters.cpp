@@ -2,6 +2,8 @@
 
 #include "parameters/ParameterLayoutHelpers.h"
 
+namespace wavelith
+{
 const juce::Identifier WavelithParameters::stateType { "WAVELITH-PARAMETERS" };
 
 namespace
@@ -60,3 +62,5 @@ WavelithParameters::WavelithParameters (juce::AudioProcessor& processor)
 
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr, stateType, std::move (layout));
 }
+
+} // namespace wavelith

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     Every host parameter of the plug-in (166 in all), the knot parameters among them, and the
@@ -40,3 +42,5 @@ public:
     std::unique_ptr<SplineParameters> spline;
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
 };
+
+} // namespace wavelith

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace wavelith
+{
 using wavelith::addFloatParameter;
 
 SplineParameters::SplineParameters (const juce::String& prefix,
@@ -123,3 +125,5 @@ int SplineParameters::updateTargets (SplineShaper& shaper) noexcept
 
     return set.numSlots;
 }
+
+} // namespace wavelith

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The 150 host parameters of the transfer curve: 15 knots of ten parameters each, appended to
@@ -66,3 +68,5 @@ public:
     */
     juce::String xUnit, yUnit;
 };
+
+} // namespace wavelith

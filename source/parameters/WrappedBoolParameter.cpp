@@ -2,6 +2,8 @@
 
 #include "parameters/ParameterLayoutHelpers.h"
 
+namespace wavelith
+{
 bool WrappedBoolParameter::getValue() const noexcept
 {
     if (boolParameter != nullptr)
@@ -28,3 +30,5 @@ WrappedBoolParameter WrappedBoolParameter::createSwitch (juce::AudioProcessorVal
                                                          defaultOn ? 1.0f : 0.0f);
     return result;
 }
+
+} // namespace wavelith

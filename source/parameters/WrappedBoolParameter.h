@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     A host switch, held either as an AudioParameterBool or as a float parameter with the range
@@ -32,3 +34,5 @@ struct WrappedBoolParameter
                                               const juce::String& parameterID,
                                               bool defaultOn);
 };
+
+} // namespace wavelith

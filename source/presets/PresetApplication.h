@@ -2,10 +2,10 @@
 
 #include "presets/Preset.h"
 
-class WavelithAudioProcessor;
-
 namespace wavelith
 {
+class WavelithAudioProcessor;
+
 /** Whether a parameter is the session's own choice, kept across preset loads and never saved in
     a preset: "Oversampling" and "Linear-Phase-Oversampling" set the CPU cost and the latency.
 */

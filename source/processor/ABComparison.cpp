@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace wavelith
+{
 namespace
 {
 const juce::Identifier activeProperty { "active" }, parameterType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
@@ -213,3 +215,5 @@ void ABComparison::setModel (const Model& newModel)
 
     sendChangeMessage();
 }
+
+} // namespace wavelith

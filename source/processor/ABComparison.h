@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     Two complete sets of parameter values, A and B, to compare by ear: the active set is what
@@ -95,3 +97,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ABComparison)
 };
+
+} // namespace wavelith

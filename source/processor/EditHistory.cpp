@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace wavelith
+{
 //==============================================================================
 /** The parameters one step changed, with their values on either side. */
 class EditHistory::ParameterStep : public juce::UndoableAction
@@ -290,3 +292,5 @@ void EditHistory::forgetPendingStep()
     pendingActions.clear();
     openGestures.clear();
 }
+
+} // namespace wavelith

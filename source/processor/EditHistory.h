@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The undo and redo history of what the user changes in the editor, kept by the processor for
@@ -163,3 +165,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditHistory)
 };
+
+} // namespace wavelith

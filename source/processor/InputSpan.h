@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     Where the shaper's input has been since the editor last looked: per channel (left/right, or
@@ -120,3 +122,5 @@ private:
 
     static_assert (std::atomic<float>::is_always_lock_free, "the audio thread must never wait");
 };
+
+} // namespace wavelith

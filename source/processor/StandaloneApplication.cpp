@@ -1,5 +1,7 @@
 #include "processor/StandaloneApplication.h"
 
+namespace wavelith
+{
 juce::PropertiesFile::Options StandaloneSettings::getOptions()
 {
     juce::PropertiesFile::Options options;
@@ -25,6 +27,8 @@ void StandaloneSettings::adoptEarlierFile (const juce::PropertiesFile::Options& 
         earlier.copyFileTo (file);
 }
 
+} // namespace wavelith
+
 //==============================================================================
 // The framework's Standalone wrapper is built to ask for this application (see source/).
 #if JucePlugin_Build_Standalone
@@ -37,6 +41,8 @@ void StandaloneSettings::adoptEarlierFile (const juce::PropertiesFile::Options& 
 // After the modules it builds on; the header expects them.
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+namespace wavelith
+{
 namespace
 {
 /** The framework's Standalone application with our settings file; otherwise the same. */
@@ -95,11 +101,13 @@ private:
 };
 } // namespace
 
+} // namespace wavelith
+
 juce::JUCEApplicationBase* juce_CreateApplication();
 
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
-    return new StandaloneApplication();
+    return new wavelith::StandaloneApplication();
 }
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace wavelith
+{
 /**
     Where the Standalone application keeps its settings (audio device, window, plug-in state).
 
@@ -21,3 +23,5 @@ struct StandaloneSettings
     */
     static void adoptEarlierFile (const juce::PropertiesFile::Options& options);
 };
+
+} // namespace wavelith

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     A change of a property of the saved tree's root that is not a host parameter (such as
@@ -34,3 +36,5 @@ private:
     const juce::Identifier property;
     const juce::var before, after;
 };
+
+} // namespace wavelith

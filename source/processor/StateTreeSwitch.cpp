@@ -2,6 +2,8 @@
 
 #include "processor/StateProperties.h"
 
+namespace wavelith
+{
 StateTreeSwitch::StateTreeSwitch (juce::AudioProcessorValueTreeState& stateToUse, const juce::Identifier& propertyToMirror)
     : state (stateToUse), property (propertyToMirror)
 {
@@ -34,3 +36,5 @@ void StateTreeSwitch::update()
     if (onChange != nullptr)
         onChange();
 }
+
+} // namespace wavelith

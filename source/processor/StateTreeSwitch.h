@@ -5,6 +5,8 @@
 #include <atomic>
 #include <functional>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     A switch kept as a property of the state tree's root rather than as a host parameter, made
@@ -39,3 +41,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (StateTreeSwitch)
 };
+
+} // namespace wavelith

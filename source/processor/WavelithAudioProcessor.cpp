@@ -12,6 +12,8 @@
 #include <cmath>
 #include <type_traits>
 
+namespace wavelith
+{
 polyrate::OversamplingSettings WavelithAudioProcessor::makeOversamplingSettings()
 {
     // The library's defaults are this plug-in's configuration; they are written down there only.
@@ -457,8 +459,10 @@ bool WavelithAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
         && layouts.inputBuses.getReference (0).size() == 2;
 }
 
+} // namespace wavelith
+
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new WavelithAudioProcessor();
+    return new wavelith::WavelithAudioProcessor();
 }

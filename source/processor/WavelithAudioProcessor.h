@@ -19,6 +19,8 @@
 #include <memory>
 #include <mutex>
 
+namespace wavelith
+{
 //==============================================================================
 /**
     The object a host talks to: the plug-in's identity and buses, its parameters and state, and
@@ -199,3 +201,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelithAudioProcessor)
 };
+
+} // namespace wavelith

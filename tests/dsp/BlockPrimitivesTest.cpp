@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+using namespace wavelith;
+
 using wavelith::test::uniformNoise;
 
 //==============================================================================

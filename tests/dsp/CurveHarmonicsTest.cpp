@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 struct Knot

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 using wavelith::test::ProcessorUnderTest;

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+using namespace wavelith;
+
 TEST (RealTimeSafety, ShaperAndBlockPrimitivesNeitherAllocateNorLock)
 {
     using wavelith::test::ScopedAllocationCounter;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 bool isAligned64 (const void* pointer)

@@ -10,6 +10,7 @@
 
 namespace
 {
+using namespace wavelith;
 using namespace wavelith::test;
 
 // The meter as the editor builds it: 36 dB, square root, 71 x 484 (half height 242).

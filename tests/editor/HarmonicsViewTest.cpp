@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+using namespace wavelith;
 using namespace wavelith::test;
 
 TEST (HarmonicsView, TheToggleOpensBarsOfTheDrawnCurveAtTheInputsLevel)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+using namespace wavelith;
 using namespace wavelith::test;
 
 TEST (InputOnCurve, TheFollowerWidensAtOnceHoldsThenFallsBackToNothing)

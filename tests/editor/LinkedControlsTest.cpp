@@ -15,6 +15,7 @@
 
 namespace
 {
+using namespace wavelith;
 using namespace wavelith::test;
 
 class LinkedControlsTest : public testing::Test

@@ -10,6 +10,7 @@
 
 namespace
 {
+using namespace wavelith;
 using namespace wavelith::test;
 
 // The bounds of the pixels within an area whose alpha reaches a threshold.

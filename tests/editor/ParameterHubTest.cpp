@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 using wavelith::test::dispatchPendingMessages;

@@ -17,6 +17,7 @@
 
 namespace
 {
+using namespace wavelith;
 using namespace wavelith::test;
 
 float plainValue (WavelithAudioProcessor& processor, const juce::String& id)

@@ -9,6 +9,7 @@
 
 namespace
 {
+using namespace wavelith;
 using namespace wavelith::test;
 using DragMode = SplineEditor::DragMode;
 

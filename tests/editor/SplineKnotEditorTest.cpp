@@ -11,6 +11,7 @@
 
 namespace
 {
+using namespace wavelith;
 using namespace wavelith::test;
 
 class SplineKnotEditorTest : public testing::Test

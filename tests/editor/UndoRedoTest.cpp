@@ -16,6 +16,7 @@
 
 namespace
 {
+using namespace wavelith;
 using namespace wavelith::test;
 using Editor = WavelithAudioProcessorEditor;
 

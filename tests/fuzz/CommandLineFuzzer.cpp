@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 WavelithAudioProcessor* processor = nullptr;

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 WavelithAudioProcessor* processor = nullptr;

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 WavelithAudioProcessor* processor = nullptr;

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 const juce::File bundle { WAVELITH_LV2_BUNDLE };

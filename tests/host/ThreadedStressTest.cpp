@@ -13,6 +13,8 @@
 #include <cmath>
 #include <thread>
 
+using namespace wavelith;
+
 namespace
 {
 using Clock = std::chrono::steady_clock;

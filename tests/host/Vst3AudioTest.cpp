@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace wavelith;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace wavelith;
+
 using wavelith::hosting::getBuiltVst3Bundle;
 using wavelith::hosting::loadVst3;
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 using wavelith::test::dispatchPendingMessages;

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 /** A fresh processor's knot parameters and a shaper to load them into. */

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace wavelith;
+
 namespace
 {
 void setPlain (juce::RangedAudioParameter& parameter, float plainValue)

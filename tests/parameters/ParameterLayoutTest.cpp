@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace wavelith;
+
 using wavelith::test::ParameterKind;
 
 TEST (ParameterLayout, HostSeesEveryParameterInOrderWithItsRangeAndDefault)

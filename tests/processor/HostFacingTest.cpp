@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace wavelith;
+
 namespace
 {
 juce::AudioProcessor::BusesLayout layoutOf (std::initializer_list<juce::AudioChannelSet> inputs,

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+using namespace wavelith;
+
 using wavelith::test::ProcessorUnderTest;
 
 namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace wavelith;
+
 using wavelith::test::makeSignal;
 using wavelith::test::ProcessorUnderTest;
 using wavelith::test::StereoSignal;

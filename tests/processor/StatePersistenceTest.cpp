@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace wavelith;
+
 namespace
 {
 std::vector<float> plainValues (WavelithAudioProcessor& processor)

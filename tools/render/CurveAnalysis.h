@@ -2,7 +2,10 @@
 
 #include <iosfwd>
 
+namespace wavelith
+{
 class WavelithAudioProcessor;
+}
 
 namespace wavelith::render
 {

@@ -4,7 +4,10 @@
 
 #include <iosfwd>
 
+namespace wavelith
+{
 class WavelithAudioProcessor;
+}
 
 namespace wavelith::render
 {
