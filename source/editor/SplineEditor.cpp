@@ -111,8 +111,12 @@ void SplineEditor::readSymmetry()
 {
     if (symmetry != nullptr)
         for (int channel = 0; channel < 2; ++channel)
-            if (auto* parameter = symmetry->getChannel (channel).getParameter())
-                curveKnots.symmetric[(size_t) channel] = parameter->getValue() >= 0.5f;
+        {
+            const auto symmetrySwitch = symmetry->getChannel (channel);
+
+            if (symmetrySwitch.getParameter() != nullptr)
+                curveKnots.symmetric[(size_t) channel] = symmetrySwitch.getValue();
+        }
 }
 
 void SplineEditor::showHarmonics (bool shouldShow)

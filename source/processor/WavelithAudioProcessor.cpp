@@ -218,7 +218,7 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
         wetTargets[c] = 0.01 * (double) parameters.wet.getChannel (c)->get();
         inputGainTargets[c] = decibelsToGain (parameters.inputGain.getChannel (c)->get());
         outputGainTargets[c] = decibelsToGain (parameters.outputGain.getChannel (c)->get());
-        symmetry[c] = parameters.symmetry.getChannel (c).getParameter()->getValue() != 0.0f ? 1.0 : 0.0;
+        symmetry[c] = parameters.symmetry.getChannel (c).getValue() ? 1.0 : 0.0;
     }
 
     shaper->symmetryFlags = Double2 (symmetry[0], symmetry[1]);

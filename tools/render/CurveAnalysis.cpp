@@ -32,7 +32,7 @@ void printCurveAnalysis (WavelithAudioProcessor& processor, double levelDb, std:
     {
         const auto inputGainDb = (double) parameters.inputGain.getChannel (c)->get();
         const auto outputGainDb = (double) parameters.outputGain.getChannel (c)->get();
-        const auto symmetric = parameters.symmetry.getChannel (c).getParameter()->getValue() != 0.0f;
+        const auto symmetric = parameters.symmetry.getChannel (c).getValue();
         const auto sinePeak = decibelsToGain (levelDb) * decibelsToGain (inputGainDb);
         const auto harmonics = CurveHarmonics::analyse (shaper->targets.data(), numKnots, Double2 (symmetric ? 1.0 : 0.0), c, sinePeak);
 
