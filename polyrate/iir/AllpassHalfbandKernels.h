@@ -250,12 +250,13 @@ struct DownFrames
         _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (_mm_set1_pd (0.5), sum));
     }
 
-    /** Two consecutive frames with one add and one multiply. */
+    /** Two consecutive frames with one add and one multiply: [A of the first | B of the second]
+        plus [B of the first | A of the second], one lane-crossing shuffle and one blend. */
     POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second) const noexcept
     {
-        const auto chainsB = _mm256_permute2f128_pd (first, second, 0x20);
-        const auto chainsA = _mm256_permute2f128_pd (first, second, 0x31);
-        _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (chainsA, chainsB)));
+        const auto crossed = _mm256_permute2f128_pd (first, second, 0x21);
+        const auto kept = _mm256_blend_pd (first, second, 0b1100);
+        _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (crossed, kept)));
     }
 };
 
