@@ -251,12 +251,19 @@ struct DownFrames
     }
 
     /** Two consecutive frames with one add and one multiply: [A of the first | B of the second]
-        plus [B of the first | A of the second], one lane-crossing shuffle and one blend. */
-    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second) const noexcept
+        plus [B of the first | A of the second], one lane-crossing shuffle and one blend. The
+        second frame's chain B may come from another register (`secondB`, low half), which saves
+        the blend that would have joined its chains. */
+    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second, __m256d secondB) const noexcept
     {
-        const auto crossed = _mm256_permute2f128_pd (first, second, 0x21);
+        const auto crossed = _mm256_permute2f128_pd (first, secondB, 0x21);
         const auto kept = _mm256_blend_pd (first, second, 0b1100);
         _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (crossed, kept)));
+    }
+
+    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second) const noexcept
+    {
+        storeTwo (frame, first, second, second);
     }
 };
 
@@ -345,7 +352,12 @@ POLYRATE_AVX2_FMA_INLINE void runLookAhead (ChainRegisters<NC>& r, const Frames&
             u1 = y1;
         }
 
-        frames.storeTwo (frame, chainOutputs<NC, Frames> (u0, lastInput0), chainOutputs<NC, Frames> (u1, lastInput1));
+        // A down stage with an odd count takes the second frame's chain B from the last
+        // register's input directly, without joining the chains first.
+        if constexpr (Frames::sumsPairs)
+            frames.storeTwo (frame, chainOutputs<NC, Frames> (u0, lastInput0), u1, (NC & 1) != 0 ? lastInput1 : u1);
+        else
+            frames.storeTwo (frame, chainOutputs<NC, Frames> (u0, lastInput0), chainOutputs<NC, Frames> (u1, lastInput1));
     }
 
     if (frame < numFrames)
