@@ -9,8 +9,8 @@
 // dependent integer additions to turn times into cycles.
 //
 // Then each stage alone, up and down, with both kernel sets: cycles per frame at the stage's lower
-// rate beside its FMA-issue floor (two FMAs per register of two sections, two FMAs per cycle), and
-// stage 1's goal against that floor.
+// rate (against a clock timed beside every few calls) beside its FMA-issue floor (two FMAs per
+// register of two sections, two FMAs per cycle), and stage 1's goal against that floor.
 //
 //     iir_oversampling_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -184,6 +186,17 @@ std::vector<double> stageCoefficients (int stage)
     return polyrate::designHalfbandCoefficients (polyrate::IirCascadeBase::stageAttenuation, transition);
 }
 
+// On a shared machine the core's clock and this process's share of it change within a run, so a
+// clock measured once turns times into wrong cycles. Each iteration therefore times a short chain
+// of dependent additions right before its calls, and the cycles are the median over iterations.
+constexpr int clockAdditionsPerIteration = 1 << 14;
+constexpr int callsPerIteration = 4;
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
 template <int NC>
 void stageAlone (benchmark::State& state, int stage, bool up, HalfbandKernel kernel)
 {
@@ -191,25 +204,43 @@ void stageAlone (benchmark::State& state, int stage, bool up, HalfbandKernel ker
     allpass.setCoefficients (stageCoefficients (stage).data());
     const auto noise = wavelith::test::uniformNoise (4 * stageFrames, 29);
     std::vector<double> output (4 * stageFrames);
+    std::vector<double> cycles;
 
     for (auto _ : state)
     {
-        if (up)
-            allpass.upSample (noise.data(), output.data(), stageFrames, kernel);
-        else
-            allpass.downSample (noise.data(), output.data(), stageFrames, kernel);
+        const auto clockStart = std::chrono::steady_clock::now();
+        runDependentAdditions (clockAdditionsPerIteration);
+        const auto clockSeconds = secondsSince (clockStart);
 
-        benchmark::DoNotOptimize (output.data());
-        benchmark::ClobberMemory();
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int i = 0; i < callsPerIteration; ++i)
+        {
+            if (up)
+                allpass.upSample (noise.data(), output.data(), stageFrames, kernel);
+            else
+                allpass.downSample (noise.data(), output.data(), stageFrames, kernel);
+
+            benchmark::DoNotOptimize (output.data());
+            benchmark::ClobberMemory();
+        }
+
+        const auto seconds = secondsSince (start);
+        state.SetIterationTime (seconds);
+        cycles.push_back (seconds / clockSeconds * clockAdditionsPerIteration / (callsPerIteration * stageFrames));
     }
 
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) stageFrames, benchmark::Counter::kIsIterationInvariantRate
-                                                                                   | benchmark::Counter::kInvert);
+    std::nth_element (cycles.begin(), cycles.begin() + (std::ptrdiff_t) cycles.size() / 2, cycles.end());
+    state.counters["cycles_per_frame"] = cycles.empty() ? 0.0 : cycles[cycles.size() / 2];
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) (callsPerIteration * stageFrames),
+                                                         benchmark::Counter::kIsIterationInvariantRate
+                                                             | benchmark::Counter::kInvert);
 }
 
 void registerStage (int stage, bool up, HalfbandKernel kernel, const std::string& name)
 {
-    const auto register_ = [&] (auto function) { benchmark::RegisterBenchmark (name.c_str(), function, stage, up, kernel); };
+    const auto register_ = [&] (auto function)
+    { benchmark::RegisterBenchmark (name.c_str(), function, stage, up, kernel)->UseManualTime(); };
 
     switch (stageCoefficientCounts[stage - 1])
     {
@@ -322,23 +353,26 @@ public:
             const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             const bool isSingle = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
 
-            if ((isMedian || isSingle) && run.run_name.str().rfind ("stage:", 0) == 0)
-                stageNanoseconds[run.run_name.str()] = run.GetAdjustedRealTime() / stageFrames;
+            const auto cycles = run.counters.find ("cycles_per_frame");
+
+            if ((isMedian || isSingle) && cycles != run.counters.end())
+                stageCycles[run.run_name.function_name] = cycles->second.value;
         }
     }
 
     /** Each stage alone: cycles per stage frame, up / down, and over the floor. */
-    void printStages (double gigahertz) const
+    void printStages() const
     {
-        std::printf ("\nEach stage alone, cycles per frame at its lower rate (up / down), at the measured clock\n");
+        std::printf ("\nEach stage alone, cycles per frame at its lower rate (up / down), at the clock measured beside "
+                     "each call\n");
         std::printf ("%5s | %5s | %21s | %21s | %s\n", "stage", "floor", "polyrate", "polyrate_sse2", "polyrate over floor (goal)");
 
         for (int stage = 1; stage <= maxOrder; ++stage)
         {
             const auto cycles = [&] (bool up, HalfbandKernel kernel)
             {
-                const auto found = stageNanoseconds.find (stageName (stage, up, kernel));
-                return found != stageNanoseconds.end() ? found->second * gigahertz : 0.0;
+                const auto found = stageCycles.find (stageName (stage, up, kernel));
+                return found != stageCycles.end() ? found->second : 0.0;
             };
 
             const auto floor = (double) fmaIssueFloor (stage);
@@ -349,14 +383,14 @@ public:
             if (stage == 1)
             {
                 const auto met = std::max (up, down) / floor <= goalStage1OverFloor;
-                std::printf (" (<= %.2f) %s", goalStage1OverFloor, met ? "met" : "MISSED");
+                std::printf (" (<= %.2f) %s", goalStage1OverFloor, up * down == 0.0 ? "not measured" : met ? "met" : "MISSED");
             }
 
             std::printf ("\n");
         }
     }
 
-    std::map<std::string, double> stageNanoseconds;
+    std::map<std::string, double> stageCycles;
 
     void printSummary() const
     {
@@ -440,7 +474,7 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSummary();
-    reporter.printStages (reporter.getGigahertz());
+    reporter.printStages();
     benchmark::Shutdown();
     return 0;
 }

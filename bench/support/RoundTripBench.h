@@ -44,19 +44,23 @@ struct RoundTripKey
 constexpr const char* clockBenchmarkName = "clock/dependent_additions";
 constexpr int additionsPerIteration = 1 << 20;
 
+/** `count` dependent integer additions (a multiple of 8), one cycle each. */
+inline void runDependentAdditions (int count)
+{
+    std::uint64_t x = 0;
+
+    for (int i = 0; i < count; i += 8)
+        asm volatile ("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                      "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+                      : "+r"(x));
+
+    benchmark::DoNotOptimize (x);
+}
+
 inline void dependentAdditions (benchmark::State& state)
 {
     for (auto _ : state)
-    {
-        std::uint64_t x = 0;
-
-        for (int i = 0; i < additionsPerIteration; i += 8)
-            asm volatile ("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-                          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
-                          : "+r"(x));
-
-        benchmark::DoNotOptimize (x);
-    }
+        runDependentAdditions (additionsPerIteration);
 }
 
 /** Starts a run: flush-to-zero and denormals-are-zero, as the processor runs every block, the

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <emmintrin.h>
 #include <type_traits>
+#include <utility>
 #include <immintrin.h>
 
 namespace polyrate::kernels
@@ -167,7 +168,8 @@ void downSampleSse2 (double* state, const double* input, double* output, std::ui
 //   instructions for the scheduler to reach the next frame. The kernel is software-pipelined
 //   instead: in one step register m processes frame t - m, reading what register m - 1 produced
 //   in the step before, so every FMA of a step is independent of the others. The arithmetic is
-//   exactly the one-frame form.
+//   exactly the one-frame form. The steps that fill and drain the pipeline are unrolled (no
+//   branch per register at the ends of a call), and a down stage sums its frames two at a time.
 // - P <= 2 (stages 3 to 5) has too little work to hide the FMA latency of the recurrence. The
 //   kernel runs two frames per step and computes the second from the state before the first:
 //       y1 = (c·u1 + u0) - c·(c·u0 + u') + c²·y'
@@ -211,6 +213,7 @@ template <typename Input>
 struct UpFrames
 {
     static constexpr int chainBHalf = 0b1100;
+    static constexpr bool sumsPairs = false;
 
     Input input;
     double* output;
@@ -234,6 +237,9 @@ struct DownFrames
 {
     static constexpr int chainBHalf = 0b0011;
 
+    /** Two frames are summed and halved with one add and one multiply (storeTwo). */
+    static constexpr bool sumsPairs = true;
+
     const double* input;
     double* output;
 
@@ -244,12 +250,20 @@ struct DownFrames
         _mm_storeu_pd (output + 2 * frame, _mm_mul_pd (_mm_set1_pd (0.5), sum));
     }
 
-    /** Two consecutive frames with one add and one multiply. */
+    /** Two consecutive frames with one add and one multiply: [A of the first | B of the second]
+        plus [B of the first | A of the second], one lane-crossing shuffle and one blend. The
+        second frame's chain B may come from another register (`secondB`, low half), which saves
+        the blend that would have joined its chains. */
+    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second, __m256d secondB) const noexcept
+    {
+        const auto crossed = _mm256_permute2f128_pd (first, secondB, 0x21);
+        const auto kept = _mm256_blend_pd (first, second, 0b1100);
+        _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (crossed, kept)));
+    }
+
     POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second) const noexcept
     {
-        const auto chainsB = _mm256_permute2f128_pd (first, second, 0x20);
-        const auto chainsA = _mm256_permute2f128_pd (first, second, 0x31);
-        _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (chainsA, chainsB)));
+        storeTwo (frame, first, second, second);
     }
 };
 
@@ -338,92 +352,159 @@ POLYRATE_AVX2_FMA_INLINE void runLookAhead (ChainRegisters<NC>& r, const Frames&
             u1 = y1;
         }
 
-        frames.storeTwo (frame, chainOutputs<NC, Frames> (u0, lastInput0), chainOutputs<NC, Frames> (u1, lastInput1));
+        // A down stage with an odd count takes the second frame's chain B from the last
+        // register's input directly, without joining the chains first.
+        if constexpr (Frames::sumsPairs)
+            frames.storeTwo (frame, chainOutputs<NC, Frames> (u0, lastInput0), u1, (NC & 1) != 0 ? lastInput1 : u1);
+        else
+            frames.storeTwo (frame, chainOutputs<NC, Frames> (u0, lastInput0), chainOutputs<NC, Frames> (u1, lastInput1));
     }
 
     if (frame < numFrames)
         runOneFrame (r, frames, frame);
 }
 
-/** One step of the pipeline: register m finishes frame t - m, y = pending - c·y', and starts the
-    next register on the same frame, pending = c·y + y' (register 0 starts on the next input
-    frame). Guarded steps skip the registers whose frame lies outside the call, as at the first
-    and the last numPairs - 1 steps. */
-template <bool guarded, int NC, typename Frames>
-POLYRATE_AVX2_FMA_INLINE void runPipelineStep (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
-                                               std::int64_t t, std::int64_t numFrames) noexcept
+/** One step of the pipeline over registers `lowest` to `highest`: register m finishes its frame,
+    y = pending - c·y', and starts the next register on the same frame, pending = c·y + y'; with
+    `loads`, register 0 starts on input frame `next`. Returns both chains' outputs of the frame
+    the last register finished (when it took part). */
+template <int lowest, int highest, bool loads, int NC, typename Frames>
+POLYRATE_AVX2_FMA_INLINE __m256d runPipelineStep (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
+                                                  const double* coefficients, std::uint32_t next) noexcept
 {
     constexpr int numPairs = ChainRegisters<NC>::numPairs;
+    static_assert (numPairs >= 2 && 0 <= lowest && lowest <= highest && highest < numPairs);
+    auto outputs = _mm256_setzero_pd();
+
+    // With more than three registers the coefficients are read from memory at every step: the
+    // 16 registers are needed for the previous outputs and the pending sums, and a previous
+    // output left on the stack instead puts a store and a load into its recurrence. Hiding where
+    // the pointer points keeps the compiler from hoisting the loads out of the frame loop.
+    if constexpr (numPairs > 3)
+        asm ("" : "+r"(coefficients));
+    auto nextCoefficient = _mm256_load_pd (coefficients + 4 * (highest + 1 < numPairs ? highest + 1 : highest));
 
     // Highest register first, so that each finishes its frame before its predecessor hands it
     // the next one.
 #pragma GCC unroll 16
-    for (int m = numPairs - 1; m >= 0; --m)
+    for (int m = highest; m >= lowest; --m)
     {
-        const auto frame = t - m;
+        const auto coefficient = _mm256_load_pd (coefficients + 4 * m);
+        const auto y = _mm256_fnmadd_pd (coefficient, r.previousOutput[m], pending[m]);
 
-        if (guarded && (frame < 0 || frame >= numFrames))
-            continue;
-
-        const auto y = _mm256_fnmadd_pd (r.coefficient[m], r.previousOutput[m], pending[m]);
-
+        // The last register's input is what its predecessor produced for this frame.
         if (m == numPairs - 1)
-        {
-            // The last register's input is what its predecessor produced for this frame.
-            const auto lastInput = numPairs > 1 ? r.previousOutput[m > 0 ? m - 1 : 0] : r.previousFrame;
-            frames.store ((std::uint32_t) frame, chainOutputs<NC, Frames> (y, lastInput));
-        }
+            outputs = chainOutputs<NC, Frames> (y, r.previousOutput[m > 0 ? m - 1 : 0]);
         else
-        {
-            pending[m + 1] = _mm256_fmadd_pd (r.coefficient[m + 1], y, r.previousOutput[m]);
-        }
+            pending[m + 1] = _mm256_fmadd_pd (nextCoefficient, y, r.previousOutput[m]);
 
         r.previousOutput[m] = y;
+        nextCoefficient = coefficient;
 
-        if (m == 0 && (! guarded || t + 1 < numFrames))
+        if (m == 0 && loads)
         {
-            const auto x = frames.load ((std::uint32_t) (t + 1));
-            pending[0] = _mm256_fmadd_pd (r.coefficient[0], x, r.previousFrame);
+            const auto x = frames.load (next);
+            pending[0] = _mm256_fmadd_pd (coefficient, x, r.previousFrame);
             r.previousFrame = x;
         }
     }
+
+    return outputs;
 }
 
-/** Software-pipelined (P >= 3): in step t register m processes frame t - m. */
+/** The first numPairs - 1 steps: step t runs registers 0 to t and reads frame t + 1. */
+template <int NC, typename Frames, int... t>
+POLYRATE_AVX2_FMA_INLINE void fillPipeline (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
+                                            const double* coefficients, std::integer_sequence<int, t...>) noexcept
+{
+    (runPipelineStep<0, t, true> (r, pending, frames, coefficients, (std::uint32_t) t + 1), ...);
+}
+
+/** The last numPairs steps: step s runs registers s to numPairs - 1 and reads nothing; they
+    finish the last numPairs frames, from `first` on. */
+template <int NC, typename Frames, int... s>
+POLYRATE_AVX2_FMA_INLINE void drainPipeline (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
+                                             const double* coefficients, std::uint32_t first,
+                                             std::integer_sequence<int, s...>) noexcept
+{
+    constexpr int numPairs = ChainRegisters<NC>::numPairs;
+    const __m256d outputs[] = { runPipelineStep<s, numPairs - 1, false> (r, pending, frames, coefficients, 0)... };
+
+#pragma GCC unroll 16
+    for (int i = 0; i + 1 < numPairs; i += 2)
+        frames.storeTwo (first + (std::uint32_t) i, outputs[i], outputs[i + 1]);
+
+    if constexpr ((numPairs & 1) != 0)
+        frames.store (first + numPairs - 1, outputs[numPairs - 1]);
+}
+
+/** Software-pipelined (P >= 3): in step t register m processes frame t - m. The steps that fill
+    and drain the pipeline are unrolled, so a call pays no branch per register for them; calls
+    shorter than the pipeline run frame by frame, which computes exactly the same. */
 template <int NC, typename Frames>
 POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames& frames, std::uint32_t numFrames) noexcept
 {
-    constexpr int numPairs = ChainRegisters<NC>::numPairs;
-    const auto n = (std::int64_t) numFrames;
-    const auto steps = n + numPairs - 1;
+    constexpr auto numPairs = (std::uint32_t) ChainRegisters<NC>::numPairs;
+
+    if (numFrames < numPairs)
+    {
+        std::uint32_t frame = 0;
+
+        do
+            runOneFrame (r, frames, frame);
+        while (++frame < numFrames);
+
+        return;
+    }
 
     // Per register, c·u + u' of the frame it processes next. Each is set before it is read; the
     // initial value only keeps the compiler from seeing an uninitialised read.
     __m256d pending[numPairs];
 
 #pragma GCC unroll 16
-    for (int m = 0; m < numPairs; ++m)
+    for (std::uint32_t m = 0; m < numPairs; ++m)
         pending[m] = r.previousOutput[m];
 
-    if (n == 0)
-        return;
+    alignas (32) double coefficients[4 * numPairs];
+
+#pragma GCC unroll 16
+    for (std::uint32_t m = 0; m < numPairs; ++m)
+        _mm256_store_pd (coefficients + 4 * m, r.coefficient[m]);
 
     const auto x = frames.load (0);
     pending[0] = _mm256_fmadd_pd (r.coefficient[0], x, r.previousFrame);
     r.previousFrame = x;
 
-    std::int64_t t = 0;
+    fillPipeline (r, pending, frames, coefficients, std::make_integer_sequence<int, numPairs - 1>());
 
-    for (; t < numPairs - 1 && t < steps; ++t)
-        runPipelineStep<true> (r, pending, frames, t, n);
+    // Steps numPairs - 1 to numFrames - 2 read frames numPairs to numFrames - 1 and finish frames
+    // 0 to numFrames - numPairs - 1, two at a time so that a down stage sums them in one go.
+    constexpr int last = numPairs - 1;
+    std::uint32_t frame = 0;
 
-    // The last unguarded step would load one frame beyond the call.
-#pragma GCC unroll 2
-    for (; t < n - 1; ++t)
-        runPipelineStep<false> (r, pending, frames, t, n);
+    for (; frame + 1 < numFrames - numPairs; frame += 2)
+    {
+        const auto first = runPipelineStep<0, last, true> (r, pending, frames, coefficients, frame + numPairs);
 
-    for (; t < steps; ++t)
-        runPipelineStep<true> (r, pending, frames, t, n);
+        // An up stage writes each frame at once: holding it for the next step would take a register.
+        if constexpr (! Frames::sumsPairs)
+            frames.store (frame, first);
+
+        const auto second = runPipelineStep<0, last, true> (r, pending, frames, coefficients, frame + numPairs + 1);
+
+        if constexpr (Frames::sumsPairs)
+            frames.storeTwo (frame, first, second);
+        else
+            frames.store (frame + 1, second);
+    }
+
+    if (frame < numFrames - numPairs)
+    {
+        frames.store (frame, runPipelineStep<0, last, true> (r, pending, frames, coefficients, frame + numPairs));
+        ++frame;
+    }
+
+    drainPipeline (r, pending, frames, coefficients, frame, std::make_integer_sequence<int, numPairs>());
 }
 
 template <int NC, typename Frames>
