@@ -126,10 +126,12 @@ void timerRepaints (benchmark::State& state)
 // The framework's own wait for the next message, the one its blocking loop and a host's event
 // loop sleep in: nothing runs on the thread while nothing comes. (runDispatchLoopUntil instead
 // polls and sleeps a millisecond at a time, which alone costs more than an idle editor.)
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
+#endif
 
 namespace
 {
@@ -158,7 +160,13 @@ double runMessageLoop (double seconds)
     const auto end = wallStart + 1000.0 * seconds;
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+       #if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
         juce::dispatchNextMessageOnSystemQueue (false);
+       #else
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+       #endif
+    }
 
     return 100.0 * (threadSeconds() - cpuStart) / (0.001 * (juce::Time::getMillisecondCounterHiRes() - wallStart));
 }
