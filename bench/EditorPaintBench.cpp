@@ -4,19 +4,23 @@
 // repaint only what did; the curve view keeps its grid and curves as images, drawn again only
 // after a parameter, zoom, pan or size change. "core_at_20Hz" is the fraction of one core that
 // 20 paints a second of the named part take (what repainting everything at every tick would
-// cost); windowOnScreen measures what the running editor actually spends.
+// cost); windowOnScreen measures what the running editor actually spends, beside an empty window.
 // Peer in the same run: the framework's generic editor for the same processor, the editor a
 // plug-in without one of its own would show.
 //
 //     editor_paint_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+#include "JuceCompat.h"
 #include "editor/WavelithAudioProcessorEditor.h"
 #include "processor/WavelithAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <thread>
 
 using namespace wavelith;
 
@@ -119,66 +123,131 @@ void timerRepaints (benchmark::State& state)
     state.counters["core_at_20Hz"] = coreAt20Hz();
 }
 
-// The editor in a window on the display, its message loop running as a host's would for one
-// second per iteration: what the repaint timer and the window's own painting cost, as the
-// fraction of a core this thread spends ("core_percent", against "goal_percent"). Either
-// nothing changes (no parameter change, silent input), or the input's span moves as music
-// does, so the band on the curve moves at every tick.
-void windowOnScreen (benchmark::State& state)
+} // namespace
+
+namespace
 {
-    OpenEditor open;
-    const auto width = (int) state.range (0);
-    const auto moving = state.range (1) != 0;
-    // Width 0: the same loop with the editor off screen, what the loop itself costs.
-    if (width > 0)
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+// Wakes the loop a few times a second so that it ends on time however idle the window is.
+struct Alarm : juce::Timer
+{
+    Alarm() { startTimer (100); }
+    void timerCallback() override {}
+};
+
+/** Runs the message loop as a host does for `seconds`; returns the share of a core this thread
+    spent (in percent).
+*/
+double runMessageLoop (double seconds)
+{
+    const Alarm alarm;
+    const auto cpuStart = threadSeconds();
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    const auto end = wallStart + 1000.0 * seconds;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
     {
-        open.editor.setSize (width, width * 808 / 660);
-        open.editor.addToDesktop (0);
-        open.editor.setVisible (true);
+       #if WAVELITH_HAS_MESSAGE_WAIT
+        // Sleeps while nothing comes, as a host's loop does.
+        compat::waitForAndDispatchMessage();
+       #else
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+       #endif
     }
 
-    const auto threadSeconds = []
-    {
-        timespec now {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
-    };
+    return 100.0 * (threadSeconds() - cpuStart) / (0.001 * (juce::Time::getMillisecondCounterHiRes() - wallStart));
+}
 
-    const auto runFor = [&] (double seconds)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
-        auto phase = 0.0;
+// What a plug-in without an editor of its own leaves on screen: an opaque window, filled once.
+struct EmptyWindow : juce::Component
+{
+    EmptyWindow() { setOpaque (true); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
 
-        while (juce::Time::getMillisecondCounterHiRes() < end)
+// The editor in a window on the display, the message loop running as a host's would for one
+// second per iteration: what the repaint timer and the window's own painting cost this thread
+// ("core_percent"), beside the same loop with an empty window of the same size on screen in
+// turns with it ("empty_window_percent"); "editor_percent", the difference, is what the editor
+// adds (against "goal_percent"). Either nothing changes (no parameter change, silent input), or
+// an audio thread hands over a span that moves as music does, so the band on the curve moves at
+// every tick. Width 0: the loop alone, with nothing on screen ("loop_percent").
+void windowOnScreen (benchmark::State& state)
+{
+    WavelithAudioProcessor processor;
+    const auto width = (int) state.range (0);
+    const auto moving = state.range (1) != 0;
+
+    std::atomic<bool> playing { true };
+    std::thread audio ([&]
+    {
+        // What a block of 10 ms of music hands over: a span that swells and falls.
+        for (auto phase = 0.0; playing; phase += 0.05)
         {
             if (moving)
             {
-                // What a block of 10 ms of music hands over: a span that swells and falls.
-                phase += 0.05;
                 const auto peak = 0.3 + 0.25 * std::sin (phase);
-                open.processor.inputSpan.widen (0, -peak, peak);
-                open.processor.inputSpan.widen (1, -0.8 * peak, 0.9 * peak);
+                processor.inputSpan.widen (0, -peak, peak);
+                processor.inputSpan.widen (1, -0.8 * peak, 0.9 * peak);
             }
 
-            // Public in both framework versions (modal loops are on): messages for 10 ms.
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
+    });
+
+    // Each window exists only for its turn, so that neither counts in the other's figure.
+    const auto measure = [width] (juce::Component& window)
+    {
+        window.setSize (width, width * 808 / 660);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        runMessageLoop (0.5); // the window's first paints
+        return runMessageLoop (1.0);
     };
 
-    runFor (0.5); // the window's first paints
-
-    double busy = 0.0, wall = 0.0;
+    double editorPercent = 0.0, emptyPercent = 0.0;
 
     for (auto _ : state)
     {
-        const auto cpuStart = threadSeconds();
-        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        runFor (1.0);
-        busy += threadSeconds() - cpuStart;
-        wall += 0.001 * (juce::Time::getMillisecondCounterHiRes() - wallStart);
+        if (width == 0)
+        {
+            emptyPercent += runMessageLoop (1.0);
+            continue;
+        }
+
+        {
+            EmptyWindow empty;
+            emptyPercent += measure (empty);
+        }
+
+        {
+            WavelithAudioProcessorEditor editor (processor);
+            editorPercent += measure (editor);
+        }
+
+        runMessageLoop (0.2); // what the closed window leaves to do
     }
 
-    state.counters["core_percent"] = 100.0 * busy / wall;
+    playing = false;
+    audio.join();
+
+    const auto iterations = (double) state.iterations();
+
+    if (width == 0)
+    {
+        state.counters["loop_percent"] = emptyPercent / iterations;
+        return;
+    }
+
+    state.counters["core_percent"] = editorPercent / iterations;
+    state.counters["empty_window_percent"] = emptyPercent / iterations;
+    state.counters["editor_percent"] = (editorPercent - emptyPercent) / iterations;
     state.counters["goal_percent"] = moving ? 3.0 : 0.5;
 }
 

@@ -11,13 +11,17 @@
 #include "dsp/SplineShaper.h"
 #include "processor/WavelithAudioProcessor.h"
 
+#include "dsp/GainRamp.h"
 #include "dsp/SmoothingCoefficients.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <iomanip>
 #include <juce_dsp/juce_dsp.h>
 #include <map>
+#include <vector>
 
 using namespace wavelith;
 
@@ -220,9 +224,47 @@ void frameworkChain (benchmark::State& state)
 }
 
 //==============================================================================
-// The hand-over of the shaper input's span to the curve view, against the whole block it is
-// part of, at 1x (where it weighs most): both timed in the same iterations, the share reported
-// as span_percent_of_block (goal: below 1).
+// The peer of the span measured in the input gain's ramp: a pass of its own over the ramped
+// block, with independent lanes (one running minimum would wait on itself at every sample).
+void spanPass (const double* samples, std::uint32_t n, double& low, double& high)
+{
+    const auto infinity = std::numeric_limits<double>::infinity();
+    Double2 lows[4], highs[4];
+
+    for (int k = 0; k < 4; ++k)
+    {
+        lows[k] = Double2 (infinity);
+        highs[k] = Double2 (-infinity);
+    }
+
+    std::uint32_t i = 0;
+
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto x = Double2::load (samples + i + 2 * k);
+            lows[k] = min (x, lows[k]);
+            highs[k] = max (x, highs[k]);
+        }
+
+    const auto l = min (min (lows[0], lows[1]), min (lows[2], lows[3]));
+    const auto h = max (max (highs[0], highs[1]), max (highs[2], highs[3]));
+    low = std::min (l[0], l[1]);
+    high = std::max (h[0], h[1]);
+
+    for (; i < n; ++i)
+    {
+        low = std::min (low, samples[i]);
+        high = std::max (high, samples[i]);
+    }
+}
+
+// The hand-over of the shaper input's span to the curve view, against the whole 1x block it is
+// part of (where it weighs most), all timed in the same iterations in turns:
+//   span_in_ramp_percent  what measuring the span in the input gain's ramp adds to the ramp
+//                         (the processor's way)
+//   span_pass_percent     a pass of its own over the ramped block (the way before)
+// Goal: below 1.
 void inputSpanShare (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -233,31 +275,83 @@ void inputSpanShare (benchmark::State& state)
     processor.prepareToPlay (sampleRate, blockLength);
 
     const auto input = makeInput();
-    juce::AudioBuffer<double> buffer (2, blockLength);
+    juce::AudioBuffer<double> buffer (2, blockLength), plain (2, blockLength), measured (2, blockLength);
     juce::MidiBuffer midi;
-    InputSpan span;
-    double spanSeconds = 0.0;
+    const auto alpha = gainAlpha (sampleRate, 0.05);
+    // Per iteration, so that a block the scheduler cut into counts as little as it should.
+    std::vector<double> blockSeconds, plainSeconds, measuredSeconds, passSeconds;
+    std::int64_t turn = 0;
 
-    timeBlocks (state, [&]
+    using Clock = std::chrono::steady_clock;
+    const auto secondsSince = [] (Clock::time_point start) { return std::chrono::duration<double> (Clock::now() - start).count(); };
+
+    for (auto _ : state)
     {
         buffer.makeCopyOf (input, true);
+        auto start = Clock::now();
         processor.processBlock (buffer, midi);
+        const auto seconds = secondsSince (start);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        state.SetIterationTime (seconds);
+        blockSeconds.push_back (seconds);
 
-        const auto start = std::chrono::steady_clock::now();
-        span.measure (0, input.getReadPointer (0), blockLength);
-        span.measure (1, input.getReadPointer (1), blockLength);
-        const auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize (span.take (0));
+        // The ramp settled at unity, as at the default input gain: it still takes every step.
+        const auto timePlain = [&]
+        {
+            plain.makeCopyOf (input, true);
+            Double2 gain (1.0);
+            const auto t = Clock::now();
+            rampGain (plain.getWritePointer (0), plain.getWritePointer (1), blockLength, gain, Double2 (1.0), alpha);
+            plainSeconds.push_back (secondsSince (t));
+            benchmark::DoNotOptimize (plain.getReadPointer (0));
+        };
 
-        // Less what reading the clock twice costs by itself.
-        const auto clockStart = std::chrono::steady_clock::now();
-        const auto clockEnd = std::chrono::steady_clock::now();
-        spanSeconds += std::chrono::duration<double> ((end - start) - (clockEnd - clockStart)).count();
-    });
+        const auto timeMeasured = [&]
+        {
+            measured.makeCopyOf (input, true);
+            Double2 gain (1.0);
+            LaneSpan span;
+            const auto t = Clock::now();
+            rampGain (measured.getWritePointer (0), measured.getWritePointer (1), blockLength, gain, Double2 (1.0), alpha, span);
+            measuredSeconds.push_back (secondsSince (t));
+            benchmark::DoNotOptimize (span);
+        };
 
-    const auto blockSeconds = state.counters["ns_per_frame"] * 1.0e-9 * (double) state.iterations() * blockLength;
-    state.counters["span_percent_of_block"] = 100.0 * spanSeconds / blockSeconds;
+        if (turn++ % 2 == 0)
+        {
+            timePlain();
+            timeMeasured();
+        }
+        else
+        {
+            timeMeasured();
+            timePlain();
+        }
+
+        double low0, high0, low1, high1;
+        start = Clock::now();
+        spanPass (plain.getReadPointer (0), blockLength, low0, high0);
+        spanPass (plain.getReadPointer (1), blockLength, low1, high1);
+        passSeconds.push_back (secondsSince (start));
+        benchmark::DoNotOptimize (low0 + high0 + low1 + high1);
+    }
+
+    const auto median = [] (std::vector<double> values)
+    {
+        std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) (values.size() / 2), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+
+    // The clock's own cost cancels between the two ramps; the pass loses it here.
+    std::vector<double> clockSeconds;
+
+    for (int i = 0; i < 1001; ++i)
+        clockSeconds.push_back (secondsSince (Clock::now()));
+
+    const auto block = median (blockSeconds);
+    state.counters["ns_per_frame"] = 1.0e9 * block / blockLength;
+    state.counters["span_in_ramp_percent"] = 100.0 * (median (measuredSeconds) - median (plainSeconds)) / block;
+    state.counters["span_pass_percent"] = 100.0 * (median (passSeconds) - median (clockSeconds)) / block;
     state.counters["goal_percent"] = 1.0;
 }
 

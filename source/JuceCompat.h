@@ -9,8 +9,42 @@
 
 #include <memory>
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
+ #define WAVELITH_HAS_MESSAGE_WAIT 1
+// The framework's own wait for the next system message: not in its headers, and JUCE 8 moved it
+// into juce::detail.
+namespace juce
+{
+ #if JUCE_MAJOR_VERSION >= 8
+namespace detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+ #else
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+ #endif
+} // namespace juce
+#else
+ #define WAVELITH_HAS_MESSAGE_WAIT 0
+#endif
+
 namespace wavelith::compat
 {
+#if WAVELITH_HAS_MESSAGE_WAIT
+/** Sleeps until a message arrives and dispatches it, as a host's event loop does. The public
+    runDispatchLoopUntil polls a millisecond at a time instead, which alone costs more than an idle
+    editor, so the paint benchmark measures with this; nothing else should need it.
+*/
+inline void waitForAndDispatchMessage()
+{
+   #if JUCE_MAJOR_VERSION >= 8
+    juce::detail::dispatchNextMessageOnSystemQueue (false);
+   #else
+    juce::dispatchNextMessageOnSystemQueue (false);
+   #endif
+}
+#endif
+
 /** A font of the given height and style flags (juce::Font::plain, bold, ...).
 
     JUCE 8 deprecates the Font (height, style) constructors in favour of FontOptions, which JUCE 7

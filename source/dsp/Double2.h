@@ -194,6 +194,9 @@ struct alignas (16) Double2
     /** Per lane: a when a > b, otherwise b (so b when a is not a number). */
     friend Double2 max (Double2 a, Double2 b) noexcept { return Double2 (_mm_max_pd (a.v, b.v)); }
 
+    /** Per lane: a when a < b, otherwise b (so b when a is not a number). */
+    friend Double2 min (Double2 a, Double2 b) noexcept { return Double2 (_mm_min_pd (a.v, b.v)); }
+
     /** Per lane: the bitwise and of the two values. */
     friend Double2 operator& (Double2 a, Double2 b) noexcept { return Double2 (_mm_and_pd (a.v, b.v)); }
 
@@ -239,6 +242,12 @@ struct alignas (16) Double2
     friend Double2 max (Double2 a, Double2 b) noexcept
     {
         return { a.lanes[0] > b.lanes[0] ? a.lanes[0] : b.lanes[0], a.lanes[1] > b.lanes[1] ? a.lanes[1] : b.lanes[1] };
+    }
+
+    /** Per lane: a when a < b, otherwise b (so b when a is not a number). */
+    friend Double2 min (Double2 a, Double2 b) noexcept
+    {
+        return { a.lanes[0] < b.lanes[0] ? a.lanes[0] : b.lanes[0], a.lanes[1] < b.lanes[1] ? a.lanes[1] : b.lanes[1] };
     }
 
     /** Per lane: the bitwise and of the two values. */

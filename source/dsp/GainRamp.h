@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace wavelith
 {
@@ -13,6 +14,13 @@ inline double decibelsToGain (double decibels) noexcept
 {
     return std::exp (0.11512925464970229 * decibels);
 }
+
+/** The lowest and highest value per lane of what a ramp wrote; empty (low > high) before any. */
+struct LaneSpan
+{
+    Double2 low { std::numeric_limits<double>::infinity() };
+    Double2 high { -std::numeric_limits<double>::infinity() };
+};
 
 /** Scales two channels in place by a gain that glides toward its target: per sample and channel
     the state takes one one-pole step first and then multiplies the sample, so the first sample of
@@ -29,5 +37,12 @@ inline double decibelsToGain (double decibels) noexcept
 */
 void rampGain (double* channel0, double* channel1, std::uint32_t numSamples,
                Double2& state, Double2 target, double alpha) noexcept;
+
+/** The same ramp, which also widens `span` to take in every sample it wrote (a NaN leaves it as
+    it was). The minimum and maximum ride along in the ramp's own loop, where they wait on
+    nothing the gain does not already wait on: the span costs no pass over memory of its own.
+*/
+void rampGain (double* channel0, double* channel1, std::uint32_t numSamples,
+               Double2& state, Double2 target, double alpha, LaneSpan& span) noexcept;
 
 } // namespace wavelith

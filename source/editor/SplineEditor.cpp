@@ -134,8 +134,12 @@ void SplineEditor::showHarmonics (bool shouldShow)
 
 void SplineEditor::tick()
 {
-    // The knot panel below sends this view no mouse events: the tick looks where the mouse is.
-    if (knotsShown() != knotsWereShown)
+    // The knot panel below sends this view no mouse events: the tick looks where the mouse is,
+    // a question to the window system, asked only while the mouse is over this window.
+    const auto* window = getTopLevelComponent();
+    const auto mayChange = knotsWereShown || (window != nullptr && window->isMouseOver (true));
+
+    if (mayChange && knotsShown() != knotsWereShown)
         repaint();
 
     followInput (juce::Time::getMillisecondCounterHiRes());
@@ -153,16 +157,27 @@ void SplineEditor::followInput (double nowMs)
 
     auto changed = false;
 
-    // Only where a band was and where it is now is drawn again.
     for (int channel = 0; channel < 2; ++channel)
     {
-        const auto before = bandBounds (channel);
+        auto& follower = followers[(size_t) channel];
+        const auto wasVisible = follower.isVisible();
+        const auto low = follower.getLow(), high = follower.getHigh();
         const auto span = inputSpan->take (channel);
 
-        if (followers[(size_t) channel].update (span.low, span.high, nowMs))
+        if (! follower.update (span.low, span.high, nowMs))
+            continue;
+
+        changed = true;
+
+        // Between its two ends the band stays as it was: only where an end moved is drawn again.
+        if (wasVisible && follower.isVisible())
         {
-            changed = true;
-            repaint (before.getUnion (bandBounds (channel)));
+            repaint (curveBounds (channel, juce::jmin (low, follower.getLow()), juce::jmax (low, follower.getLow())));
+            repaint (curveBounds (channel, juce::jmin (high, follower.getHigh()), juce::jmax (high, follower.getHigh())));
+        }
+        else
+        {
+            repaint (wasVisible ? curveBounds (channel, low, high) : curveBounds (channel, follower.getLow(), follower.getHigh()));
         }
     }
 
@@ -170,17 +185,16 @@ void SplineEditor::followInput (double nowMs)
         harmonicsView.setInputPeaks ({ followers[0].getPeak(), followers[1].getPeak() });
 }
 
-juce::Rectangle<int> SplineEditor::bandBounds (int channel) const
+juce::Rectangle<int> SplineEditor::curveBounds (int channel, float fromX, float toX) const
 {
-    const auto& follower = followers[(size_t) (channel & 1)];
     const auto& ys = sampleYs[(size_t) (channel & 1)];
 
-    if (! follower.isVisible() || ys.empty())
+    if (ys.empty())
         return {};
 
     const auto last = (int) ys.size() - 1;
-    const auto from = juce::jlimit (0, last, (int) std::floor (xToPixel (follower.getLow())));
-    const auto to = juce::jlimit (0, last, (int) std::ceil (xToPixel (follower.getHigh())));
+    const auto from = juce::jlimit (0, last, (int) std::floor (xToPixel (fromX)));
+    const auto to = juce::jlimit (0, last, (int) std::ceil (xToPixel (toX)));
     auto top = (float) getHeight(), bottom = 0.0f;
 
     for (auto i = from; i <= to; ++i)
@@ -496,8 +510,15 @@ void SplineEditor::paint (juce::Graphics& g)
     if (gridLayer.getWidth() != width || gridLayer.getHeight() != height)
         renderGrid (scale);
 
-    g.drawImageTransformed (gridLayer, juce::AffineTransform::scale ((float) getWidth() / (float) width,
-                                                                     (float) getHeight() / (float) height));
+    {
+        // On whole pixels: a copy, where a layer placed a fraction of a pixel off (the window's
+        // scale puts this view at 13.5 pixels at 990 wide) would be resampled at every repaint.
+        // The curves and the band stay where they are, drawn over it.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (gridLayer, juce::AffineTransform::scale ((float) getWidth() / (float) width,
+                                                                         (float) getHeight() / (float) height));
+    }
 
     if (knotsWereShown)
         paintKnots (g);
@@ -528,7 +549,9 @@ void SplineEditor::renderGrid (float scale)
 
 void SplineEditor::paintInput (juce::Graphics& g)
 {
-    if (sampleXs.size() < 2)
+    const auto clip = g.getClipBounds();
+
+    if (sampleXs.size() < 2 || clip.isEmpty())
         return;
 
     const auto height = (double) getHeight();
@@ -556,15 +579,36 @@ void SplineEditor::paintInput (juce::Graphics& g)
             return toPixelY (SplineShaper::evaluate (curveKnots.set.slots.data(), curveKnots.set.numSlots, Double2 (x, x), symmetryFlags)[channel]);
         };
 
-        juce::Path band;
-        band.startNewSubPath (xToPixel ((float) low), endY (low));
-
-        for (size_t i = 0; i < sampleXs.size(); ++i)
-            if (sampleXs[i] > low && sampleXs[i] < high)
-                band.lineTo ((float) i, toPixelY (ys[i]));
-
         const juce::Point<float> lowEnd (xToPixel ((float) low), endY (low)), highEnd (xToPixel ((float) high), endY (high));
-        band.lineTo (highEnd);
+
+        // Only the columns a repaint reaches, and the band's width beyond them.
+        const auto reach = bandWidth + 4.0f;
+        const auto first = (float) clip.getX() - reach, beyond = (float) clip.getRight() + reach;
+
+        juce::Path band;
+        auto started = false;
+        const auto addPoint = [&] (juce::Point<float> point)
+        {
+            if (started)
+                band.lineTo (point);
+            else
+                band.startNewSubPath (point);
+
+            started = true;
+        };
+
+        if (lowEnd.x >= first)
+            addPoint (lowEnd);
+
+        const auto from = (size_t) juce::jlimit (0, (int) sampleXs.size(), (int) std::floor (first));
+        const auto to = (size_t) juce::jlimit (0, (int) sampleXs.size(), (int) std::ceil (beyond) + 1);
+
+        for (auto i = from; i < to; ++i)
+            if (sampleXs[i] > low && sampleXs[i] < high)
+                addPoint ({ (float) i, toPixelY (ys[i]) });
+
+        if (highEnd.x <= beyond)
+            addPoint (highEnd);
 
         g.setColour (bandColours[(size_t) channel]);
         g.strokePath (band, juce::PathStrokeType (bandWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

@@ -39,8 +39,9 @@ namespace wavelith
     Given the processor's InputSpan, it shows per channel where the shaper's input has been over
     the last ~100 ms: a brighter band on the curve over that span, with its two ends marked
     (InputSpanFollower holds and releases it). The background and the grid are drawn once
-    per size, zoom and pan into an image, the curves' paths built once per curve; a tick repaints only when the band, the
-    knots' visibility or the readout changed. A toggle at the bottom left shows the
+    per size, zoom and pan into an image, the curves' paths built once per curve; a tick
+    repaints only when the band, the knots' visibility or the readout changed, and the band only
+    where its ends moved. A toggle at the bottom left shows the
     HarmonicsView of the same curve over it.
 */
 class SplineEditor : public juce::Component,
@@ -177,7 +178,7 @@ private:
     void buildCurvePaths();
     void paintInput (juce::Graphics&);
     void tick();
-    juce::Rectangle<int> bandBounds (int channel) const;
+    juce::Rectangle<int> curveBounds (int channel, float fromX, float toX) const;
     bool knotsShown();
     void renderGrid (float scale);
     void readSymmetry();

@@ -250,9 +250,9 @@ void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32
     std::copy (ch0, ch0 + n, dryBuffer.getChannel (0));
     std::copy (ch1, ch1 + n, dryBuffer.getChannel (1));
 
-    rampGain (ch0, ch1, n, inputGainState, settings.inputGainTarget, settings.gainCoefficient);
-    inputSpan.measure (0, ch0, n);
-    inputSpan.measure (1, ch1, n);
+    LaneSpan inputRange;
+    rampGain (ch0, ch1, n, inputGainState, settings.inputGainTarget, settings.gainCoefficient, inputRange);
+    inputSpan.widen (inputRange);
 
     // The minimum-phase path hands out its whole work buffer, so the engines are set to the
     // length at hand (within what prepareToPlay sized them for, so nothing is allocated).

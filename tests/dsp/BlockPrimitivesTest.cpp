@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -61,6 +63,45 @@ TEST (GainRamp, EachChannelGetsWhatARampOverItAloneGives)
 
     EXPECT_EQ (left, expectedLeft);
     EXPECT_EQ (right, expectedRight);
+}
+
+// The span of what it wrote rides along without changing a sample; it widens the span it is
+// given (one per chunk of a block), and a NaN sample does not spoil it.
+TEST (GainRamp, MeasuresTheSpanOfWhatItWrote)
+{
+    const double alpha = gainAlpha (48000.0, 0.02);
+    auto left = uniformNoise (777, 5), right = uniformNoise (777, 6);
+    right[300] = std::numeric_limits<double>::quiet_NaN();
+    auto plainLeft = left, plainRight = right;
+
+    Double2 state (0.2, 2.5), plainState = state;
+    LaneSpan span { Double2 (-0.01, 7.0), Double2 (0.01, 8.0) }; // lane 1 starts above every sample
+    rampGain (left.data(), right.data(), (std::uint32_t) left.size(), state, Double2 (1.5, 0.5), alpha, span);
+    rampGain (plainLeft.data(), plainRight.data(), (std::uint32_t) left.size(), plainState, Double2 (1.5, 0.5), alpha);
+
+    EXPECT_EQ (left, plainLeft);
+    EXPECT_EQ (std::memcmp (right.data(), plainRight.data(), right.size() * sizeof (double)), 0);
+    EXPECT_EQ (state[0], plainState[0]);
+    EXPECT_EQ (state[1], plainState[1]);
+
+    double low[2] { -0.01, 7.0 }, high[2] { 0.01, 8.0 };
+
+    for (size_t i = 0; i < left.size(); ++i)
+        for (int c = 0; c < 2; ++c)
+            if (const auto v = (c == 0 ? left : right)[i]; ! std::isnan (v))
+            {
+                low[c] = std::min (low[c], v);
+                high[c] = std::max (high[c], v);
+            }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (span.low[c], low[c]) << "lane " << c;
+        EXPECT_EQ (span.high[c], high[c]) << "lane " << c;
+    }
+
+    EXPECT_LT (low[1], 7.0);
+    EXPECT_EQ (high[1], 8.0);
 }
 
 //==============================================================================

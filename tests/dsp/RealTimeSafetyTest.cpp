@@ -72,13 +72,15 @@ TEST (RealTimeSafety, InputSpanHandOverNeitherAllocatesNorLocks)
         GTEST_SKIP() << "allocation hooks are not available in this build";
 
     InputSpan span;
-    std::vector<double> block (256, 0.25);
-    block[17] = -0.75;
+    std::vector<double> left (256, 0.25), right (256, 0.25);
+    left[17] = right[17] = -0.75;
+    Double2 gain (1.0);
 
     ScopedAllocationCounter counter;
 
-    for (int channel = 0; channel < 2; ++channel)
-        span.measure (channel, block.data(), (std::uint32_t) block.size());
+    LaneSpan measured;
+    rampGain (left.data(), right.data(), 256, gain, Double2 (1.0), 0.0, measured);
+    span.widen (measured);
 
     span.widen (1, -0.9, 0.1);
     const auto taken = span.take (1);

@@ -116,3 +116,95 @@ TEST (InputOnCurve, TheBandIsDrawnOnEachChannelsCurveWhereTheInputIs)
     EXPECT_FALSE (view.getInputFollower (1).isVisible());
     EXPECT_LT (aroundTheCurve (snapshot (editor), 0.0f).getGreen(), 30);
 }
+
+// Only where the band's ends moved is drawn again, and that is all that changed: a window that
+// paints only the areas the view marks, as a window does, always shows what a full paint shows.
+TEST (InputOnCurve, AMovingBandRepaintsWhereItChangedAndLittleElse)
+{
+    // Stands in for the window: collects what the view marks, paints nothing itself.
+    struct MarkedAreas : juce::CachedComponentImage
+    {
+        explicit MarkedAreas (juce::RectangleList<int>& toFill) : areas (toFill) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { areas.add ({ 0, 0, 1 << 20, 1 << 20 }); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+        void releaseResources() override {}
+
+        juce::RectangleList<int>& areas;
+    };
+
+    ProcessorUnderTest p;
+    WavelithAudioProcessorEditor editor (p.processor);
+    dispatchPendingMessages();
+
+    auto& view = editor.getContent().splineEditor;
+    view.setKnotPanelArea ({}); // wherever the real mouse is, no knots
+    const auto bounds = view.getLocalBounds();
+
+    const auto paint = [&view] (juce::Image& image, const juce::RectangleList<int>& areas)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (areas);
+        view.paintEntireComponent (g, false);
+    };
+
+    juce::Image shown (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    paint (shown, bounds);
+
+    struct Step
+    {
+        const char* name;
+        float low0, high0, low1, high1; // the spans handed over, none when low > high
+        double elapsedMs;
+        int maxPercentRepainted;
+    };
+
+    const Step steps[] = {
+        { "appears", -0.5f, 0.5f, -0.4f, 0.45f, 50.0, 100 },
+        { "widens a little", -0.52f, 0.53f, -0.41f, 0.47f, 50.0, 15 },
+        { "held", -0.1f, 0.1f, -0.1f, 0.1f, 50.0, 0 },
+        { "falls back", -0.1f, 0.1f, -0.1f, 0.1f, 150.0, 100 },
+        { "moves off centre", 0.3f, 1.2f, -1.5f, -0.2f, 50.0, 100 },
+        { "one channel stops", 1.0f, -1.0f, -1.5f, -0.2f, 50.0, 100 },
+        { "silence", 1.0f, -1.0f, 1.0f, -1.0f, 3000.0, 100 },
+    };
+
+    auto now = juce::Time::getMillisecondCounterHiRes();
+
+    for (const auto& step : steps)
+    {
+        juce::RectangleList<int> marked;
+        view.setCachedComponentImage (new MarkedAreas (marked));
+        marked.clear(); // what attaching it marks
+
+        if (step.low0 <= step.high0)
+            p.processor.inputSpan.widen (0, step.low0, step.high0);
+        if (step.low1 <= step.high1)
+            p.processor.inputSpan.widen (1, step.low1, step.high1);
+
+        now += step.elapsedMs;
+        view.followInput (now);
+        view.setCachedComponentImage (nullptr);
+
+        marked.clipTo (bounds);
+        paint (shown, marked);
+
+        juce::Image full (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        paint (full, bounds);
+
+        auto differing = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                differing += shown.getPixelAt (x, y) != full.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << step.name << ": pixels left as they were";
+
+        std::int64_t repainted = 0;
+        for (const auto& area : marked)
+            repainted += (std::int64_t) area.getWidth() * area.getHeight();
+
+        EXPECT_LE (100 * repainted, step.maxPercentRepainted * (std::int64_t) bounds.getWidth() * bounds.getHeight()) << step.name;
+    }
+
+    EXPECT_FALSE (view.getInputFollower (0).isVisible());
+}
