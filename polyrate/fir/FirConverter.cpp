@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace polyrate::fir
@@ -79,24 +78,31 @@ public:
     {
         queue.beginCall();
 
+        // The last stage writes straight into the queue, the ones before it alternate between
+        // ping and pong so that no two neighbours share a buffer.
+        const auto numStages = stages.size();
+        const auto bufferOf = [this] (std::size_t stagesAfter)
+        {
+            return stagesAfter == 0 ? queue.getWritePointer() : (stagesAfter % 2 == 1 ? ping.data() : pong.data());
+        };
+
         for (std::uint32_t consumed = 0; consumed < length;)
         {
             std::uint32_t produced = 0;
-            consumed += first.push (input != nullptr ? input + consumed : nullptr, length - consumed, ping.data(), produced);
+            auto* source = bufferOf (numStages);
+            consumed += first.push (input != nullptr ? input + consumed : nullptr, length - consumed, source, produced);
 
             if (produced > 0)
             {
-                auto* source = ping.data();
-                auto* destination = pong.data();
-
-                for (auto& stage : stages)
+                for (std::size_t s = 0; s < numStages; ++s)
                 {
-                    stage.process (source, produced, destination);
+                    auto* destination = bufferOf (numStages - 1 - s);
+                    stages[s].process (source, produced, destination);
                     produced *= 2;
-                    std::swap (source, destination);
+                    source = destination;
                 }
 
-                queue.append (source, produced);
+                queue.commit (produced);
             }
         }
 
@@ -140,7 +146,6 @@ public:
           first (FilterDesign::firstStage (transitionPercent), P, kernels),
           ping (chunk / 2 + 2, 0.0),
           pong (chunk / 2 + 2, 0.0),
-          block (P, 0.0),
           zeros (chunk, 0.0),
           queue ((P - 1) + 2 * (maxInputLength / factor + 2 * P), maxInputLength / factor + 2 * P)
     {
@@ -201,10 +206,8 @@ private:
             for (std::uint32_t pushed = 0; pushed < count;)
             {
                 std::uint32_t produced = 0;
-                pushed += first.push (source + pushed, count - pushed, block.data(), produced);
-
-                if (produced > 0)
-                    queue.append (block.data(), produced);
+                pushed += first.push (source + pushed, count - pushed, queue.getWritePointer(), produced);
+                queue.commit (produced);
             }
         }
     }
@@ -212,7 +215,7 @@ private:
     const std::uint32_t chunk;
     std::vector<HalfbandDownStage> stages; // highest rate first
     FftDownStage first;
-    AlignedVector<double> ping, pong, block, zeros;
+    AlignedVector<double> ping, pong, zeros;
     OutputQueue queue;
     std::uint32_t leadingZeros = 0;
     std::uint64_t dropped = 0, withheld = 0, totalInput = 0, delivered = 0;
