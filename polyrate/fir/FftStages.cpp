@@ -83,8 +83,7 @@ std::uint32_t FftUpStage::push (const double* input, std::uint32_t count, double
 //==============================================================================
 FftDownStage::FftDownStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernelsToUse)
     : FftStage (makeDownConvolution (taps, blockLength, kernelsToUse), 2 * (std::size_t) blockLength,
-                (std::uint32_t) (taps.size() - 1) / 2, kernelsToUse),
-      split (2 * (std::size_t) blockLength, 0.0)
+                (std::uint32_t) (taps.size() - 1) / 2, kernelsToUse)
 {
 }
 
@@ -97,12 +96,10 @@ std::uint32_t FftDownStage::push (const double* input, std::uint32_t count, doub
     if (const auto* full = nextBlock (input, count, taken))
     {
         const auto blockLength = getBlockLength();
-        auto* even = split.data();
-        auto* odd = split.data() + blockLength;
+        auto* even = convolution.getNextBlockRe();
+        auto* odd = convolution.getNextBlockIm();
         kernels->splitPairs (full, even, odd, blockLength);
-        convolution.process (even, odd);
-        const auto* result = convolution.getOutputRe();
-        std::copy (result, result + blockLength, output);
+        convolution.process (even, odd, output);
         produced = blockLength;
     }
 

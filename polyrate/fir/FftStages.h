@@ -119,8 +119,5 @@ public:
         otherwise sets it to 0.
     */
     std::uint32_t push (const double* input, std::uint32_t count, double* output, std::uint32_t& produced) noexcept;
-
-private:
-    AlignedVector<double> split; // the block's 2B interleaved samples, even ones then odd ones
 };
 } // namespace polyrate::fir
