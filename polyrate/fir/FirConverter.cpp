@@ -56,8 +56,6 @@ public:
     UpPath (std::uint32_t order, std::uint32_t maxInputLength, double transitionPercent, const KernelSet& kernels)
         : factor (1u << order),
           first (FilterDesign::firstStage (transitionPercent), P, kernels),
-          ping (factor * (std::size_t) P, 0.0),
-          pong (factor * (std::size_t) P, 0.0),
           queue (factor * (P - 1) + 2 * factor * (maxInputLength + P), factor * (maxInputLength + P))
     {
         std::uint64_t delay = first.getDelay();
@@ -78,28 +76,24 @@ public:
     {
         queue.beginCall();
 
-        // The last stage writes straight into the queue, the ones before it alternate between
-        // ping and pong so that no two neighbours share a buffer.
+        // Every stage writes straight into the next one's input, the last into the queue.
         const auto numStages = stages.size();
-        const auto bufferOf = [this] (std::size_t stagesAfter)
+        const auto inputOf = [this, numStages] (std::size_t s)
         {
-            return stagesAfter == 0 ? queue.getWritePointer() : (stagesAfter % 2 == 1 ? ping.data() : pong.data());
+            return s < numStages ? stages[s].getInput() : queue.getWritePointer();
         };
 
         for (std::uint32_t consumed = 0; consumed < length;)
         {
             std::uint32_t produced = 0;
-            auto* source = bufferOf (numStages);
-            consumed += first.push (input != nullptr ? input + consumed : nullptr, length - consumed, source, produced);
+            consumed += first.push (input != nullptr ? input + consumed : nullptr, length - consumed, inputOf (0), produced);
 
             if (produced > 0)
             {
                 for (std::size_t s = 0; s < numStages; ++s)
                 {
-                    auto* destination = bufferOf (numStages - 1 - s);
-                    stages[s].process (source, produced, destination);
+                    stages[s].process (inputOf (s), produced, inputOf (s + 1));
                     produced *= 2;
-                    source = destination;
                 }
 
                 queue.commit (produced);
@@ -126,7 +120,6 @@ public:
 private:
     FftUpStage first;
     std::vector<HalfbandUpStage> stages;
-    AlignedVector<double> ping, pong;
     OutputQueue queue;
     std::uint64_t filterDelay = 0, withheld = 0, totalInput = 0, delivered = 0;
 };
