@@ -331,12 +331,20 @@ POLYRATE_AVX2 void halfSpectrumAt (std::uint32_t j, const double* yRe, const dou
     zIm[j] = (xi + vi) + orr;
 }
 
-// Even and odd lanes of eight consecutive doubles.
+// Even and odd lanes of eight consecutive doubles. The unpacks leave them in the order 0 2 1 3,
+// which one permutation turns into 0 1 2 3 or, for a partner, straight into 3 2 1 0.
 POLYRATE_AVX2 inline void splitEight (const double* from, __m256d& even, __m256d& odd) noexcept
 {
     const auto first = _mm256_loadu_pd (from), second = _mm256_loadu_pd (from + 4);
     even = _mm256_permute4x64_pd (_mm256_unpacklo_pd (first, second), 0xd8);
     odd = _mm256_permute4x64_pd (_mm256_unpackhi_pd (first, second), 0xd8);
+}
+
+POLYRATE_AVX2 inline void splitEightReversed (const double* from, __m256d& even, __m256d& odd) noexcept
+{
+    const auto first = _mm256_loadu_pd (from), second = _mm256_loadu_pd (from + 4);
+    even = _mm256_permute4x64_pd (_mm256_unpacklo_pd (first, second), 0x27);
+    odd = _mm256_permute4x64_pd (_mm256_unpackhi_pd (first, second), 0x27);
 }
 
 POLYRATE_AVX2 void halfSpectrumOfRealPart (const double* yRe, const double* yIm, double* zRe, double* zIm, std::uint32_t n,
@@ -358,12 +366,12 @@ POLYRATE_AVX2 void halfSpectrumOfRealPart (const double* yRe, const double* yIm,
             __m256d evenR, oddR, evenI, oddI, partnerEvenR, partnerOddR, partnerEvenI, partnerOddI;
             splitEight (yRe + 2 * j0, evenR, oddR);
             splitEight (yIm + 2 * j0, evenI, oddI);
-            splitEight (yRe + 2 * base, partnerEvenR, partnerOddR);
-            splitEight (yIm + 2 * base, partnerEvenI, partnerOddI);
-            const auto xr = _mm256_mul_pd (half, _mm256_add_pd (evenR, reversed (partnerOddR)));
-            const auto xi = _mm256_mul_pd (half, _mm256_sub_pd (evenI, reversed (partnerOddI)));
-            const auto vr = _mm256_mul_pd (half, _mm256_add_pd (oddR, reversed (partnerEvenR)));
-            const auto vi = _mm256_mul_pd (half, _mm256_sub_pd (oddI, reversed (partnerEvenI)));
+            splitEightReversed (yRe + 2 * base, partnerEvenR, partnerOddR);
+            splitEightReversed (yIm + 2 * base, partnerEvenI, partnerOddI);
+            const auto xr = _mm256_mul_pd (half, _mm256_add_pd (evenR, partnerOddR));
+            const auto xi = _mm256_mul_pd (half, _mm256_sub_pd (evenI, partnerOddI));
+            const auto vr = _mm256_mul_pd (half, _mm256_add_pd (oddR, partnerEvenR));
+            const auto vi = _mm256_mul_pd (half, _mm256_sub_pd (oddI, partnerEvenI));
             const auto dr = _mm256_sub_pd (xr, vr), di = _mm256_sub_pd (xi, vi);
             const auto wr = _mm256_loadu_pd (twiddleRe + j0), wi = _mm256_loadu_pd (twiddleIm + j0);
             const auto orr = _mm256_fmadd_pd (dr, wr, _mm256_mul_pd (di, wi));
