@@ -162,19 +162,7 @@ std::uint32_t TOversampling<double>::upSample (const double* const* input, std::
     }
 
     if (settings.linearPhase)
-    {
-        const auto m = firUp.process (input, n);
-
-        if (! plainOut)
-        {
-            upInterleavedOut.setNumSamples (m);
-
-            if (const auto* upSampler = firUp.getCurrent())
-                upInterleavedOut.interleave (upSampler->getOutput().getPointers(), U, m);
-        }
-
-        return m;
-    }
+        return plainOut ? firUp.process (input, n) : firUp.process (input, n, upInterleavedOut);
 
     iirUp.upSample (input, n);
     const auto frames = n << settings.order;

@@ -66,49 +66,43 @@ FftUpStage::FftUpStage (const std::vector<double>& taps, std::uint32_t blockLeng
 std::uint32_t FftUpStage::push (const double* input, std::uint32_t count, double* output,
                                 std::uint32_t& produced) noexcept
 {
-    const auto take = fill (input, count);
+    std::uint32_t taken = 0;
     produced = 0;
 
-    if (isFull())
+    if (const auto* full = nextBlock (input, count, taken))
     {
         const auto blockLength = getBlockLength();
-        convolution.process (block.data(), nullptr);
+        convolution.process (full, nullptr);
         kernels->mergePairs (convolution.getOutputRe(), convolution.getOutputIm(), output, blockLength);
-
-        filled = 0;
         produced = 2 * blockLength;
     }
 
-    return take;
+    return taken;
 }
 
 //==============================================================================
 FftDownStage::FftDownStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernelsToUse)
     : FftStage (makeDownConvolution (taps, blockLength, kernelsToUse), 2 * (std::size_t) blockLength,
-                (std::uint32_t) (taps.size() - 1) / 2, kernelsToUse),
-      split (2 * (std::size_t) blockLength, 0.0)
+                (std::uint32_t) (taps.size() - 1) / 2, kernelsToUse)
 {
 }
 
 std::uint32_t FftDownStage::push (const double* input, std::uint32_t count, double* output,
                                   std::uint32_t& produced) noexcept
 {
-    const auto take = fill (input, count);
+    std::uint32_t taken = 0;
     produced = 0;
 
-    if (isFull())
+    if (const auto* full = nextBlock (input, count, taken))
     {
         const auto blockLength = getBlockLength();
-        auto* even = split.data();
-        auto* odd = split.data() + blockLength;
-        kernels->splitPairs (block.data(), even, odd, blockLength);
-        convolution.process (even, odd);
-        const auto* result = convolution.getOutputRe();
-        std::copy (result, result + blockLength, output);
-        filled = 0;
+        auto* even = convolution.getNextBlockRe();
+        auto* odd = convolution.getNextBlockIm();
+        kernels->splitPairs (full, even, odd, blockLength);
+        convolution.process (even, odd, output);
         produced = blockLength;
     }
 
-    return take;
+    return taken;
 }
 } // namespace polyrate::fir

@@ -44,7 +44,28 @@ protected:
         return take;
     }
 
-    bool isFull() const noexcept { return filled == block.size(); }
+    /** Takes input as fill does and returns the block once it is complete, otherwise null. A
+        whole block at the front of the input, with nothing waiting, is used where it lies instead
+        of being copied.
+    */
+    const double* nextBlock (const double* input, std::uint32_t count, std::uint32_t& taken) noexcept
+    {
+        const auto size = (std::uint32_t) block.size();
+
+        if (filled == 0 && input != nullptr && count >= size)
+        {
+            taken = size;
+            return input;
+        }
+
+        taken = fill (input, count);
+
+        if (filled < size)
+            return nullptr;
+
+        filled = 0;
+        return block.data();
+    }
 
     const KernelSet* kernels;
     PartitionedConvolution convolution;
@@ -98,8 +119,5 @@ public:
         otherwise sets it to 0.
     */
     std::uint32_t push (const double* input, std::uint32_t count, double* output, std::uint32_t& produced) noexcept;
-
-private:
-    AlignedVector<double> split; // the block's 2B interleaved samples, even ones then odd ones
 };
 } // namespace polyrate::fir

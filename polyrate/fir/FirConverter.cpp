@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace polyrate::fir
@@ -57,8 +56,6 @@ public:
     UpPath (std::uint32_t order, std::uint32_t maxInputLength, double transitionPercent, const KernelSet& kernels)
         : factor (1u << order),
           first (FilterDesign::firstStage (transitionPercent), P, kernels),
-          ping (factor * (std::size_t) P, 0.0),
-          pong (factor * (std::size_t) P, 0.0),
           queue (factor * (P - 1) + 2 * factor * (maxInputLength + P), factor * (maxInputLength + P))
     {
         std::uint64_t delay = first.getDelay();
@@ -79,24 +76,27 @@ public:
     {
         queue.beginCall();
 
+        // Every stage writes straight into the next one's input, the last into the queue.
+        const auto numStages = stages.size();
+        const auto inputOf = [this, numStages] (std::size_t s)
+        {
+            return s < numStages ? stages[s].getInput() : queue.getWritePointer();
+        };
+
         for (std::uint32_t consumed = 0; consumed < length;)
         {
             std::uint32_t produced = 0;
-            consumed += first.push (input != nullptr ? input + consumed : nullptr, length - consumed, ping.data(), produced);
+            consumed += first.push (input != nullptr ? input + consumed : nullptr, length - consumed, inputOf (0), produced);
 
             if (produced > 0)
             {
-                auto* source = ping.data();
-                auto* destination = pong.data();
-
-                for (auto& stage : stages)
+                for (std::size_t s = 0; s < numStages; ++s)
                 {
-                    stage.process (source, produced, destination);
+                    stages[s].process (inputOf (s), produced, inputOf (s + 1));
                     produced *= 2;
-                    std::swap (source, destination);
                 }
 
-                queue.append (source, produced);
+                queue.commit (produced);
             }
         }
 
@@ -120,7 +120,6 @@ public:
 private:
     FftUpStage first;
     std::vector<HalfbandUpStage> stages;
-    AlignedVector<double> ping, pong;
     OutputQueue queue;
     std::uint64_t filterDelay = 0, withheld = 0, totalInput = 0, delivered = 0;
 };
@@ -140,7 +139,6 @@ public:
           first (FilterDesign::firstStage (transitionPercent), P, kernels),
           ping (chunk / 2 + 2, 0.0),
           pong (chunk / 2 + 2, 0.0),
-          block (P, 0.0),
           zeros (chunk, 0.0),
           queue ((P - 1) + 2 * (maxInputLength / factor + 2 * P), maxInputLength / factor + 2 * P)
     {
@@ -201,10 +199,8 @@ private:
             for (std::uint32_t pushed = 0; pushed < count;)
             {
                 std::uint32_t produced = 0;
-                pushed += first.push (source + pushed, count - pushed, block.data(), produced);
-
-                if (produced > 0)
-                    queue.append (block.data(), produced);
+                pushed += first.push (source + pushed, count - pushed, queue.getWritePointer(), produced);
+                queue.commit (produced);
             }
         }
     }
@@ -212,7 +208,7 @@ private:
     const std::uint32_t chunk;
     std::vector<HalfbandDownStage> stages; // highest rate first
     FftDownStage first;
-    AlignedVector<double> ping, pong, block, zeros;
+    AlignedVector<double> ping, pong, zeros;
     OutputQueue queue;
     std::uint32_t leadingZeros = 0;
     std::uint64_t dropped = 0, withheld = 0, totalInput = 0, delivered = 0;

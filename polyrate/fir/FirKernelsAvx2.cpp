@@ -99,22 +99,21 @@ POLYRATE_AVX2 void forwardTwoSpans (double* re, double* im, std::uint32_t size, 
     }
 }
 
-POLYRATE_AVX2 void forwardOneSpan (double* re, double* im, std::uint32_t size, std::uint32_t span,
-                                   const double* twiddleRe, const double* twiddleIm) noexcept
+// Spans 2 and 1 of the forward transform inside one vector of four points; their twiddles are 1
+// and -i.
+POLYRATE_AVX2 inline Complex4 forwardInsideVector (Complex4 x) noexcept
 {
-    for (std::uint32_t group = 0; group < size; group += 2 * span)
-    {
-        auto* r = re + group;
-        auto* i = im + group;
-
-        for (std::uint32_t j = 0; j < span; j += 4)
-        {
-            const auto a = load4 (r + j, i + j);
-            const auto b = load4 (r + j + span, i + j + span);
-            store4 (r + j, i + j, add4 (a, b));
-            store4 (r + j + span, i + j + span, times (sub4 (a, b), twiddleRe + span + j, twiddleIm + span + j));
-        }
-    }
+    const auto upperNegated = _mm256_setr_pd (1.0, 1.0, -1.0, -1.0);
+    const auto oddNegated = _mm256_setr_pd (1.0, -1.0, 1.0, -1.0);
+    auto r = x.re, i = x.im;
+    r = _mm256_fmadd_pd (r, upperNegated, _mm256_permute2f128_pd (r, r, 0x01));
+    i = _mm256_fmadd_pd (i, upperNegated, _mm256_permute2f128_pd (i, i, 0x01));
+    const auto rTimesMinusI = _mm256_blend_pd (r, i, 0x8);
+    i = _mm256_blend_pd (i, _mm256_sub_pd (_mm256_setzero_pd(), r), 0x8);
+    r = rTimesMinusI;
+    r = _mm256_fmadd_pd (r, oddNegated, _mm256_permute_pd (r, 0x5));
+    i = _mm256_fmadd_pd (i, oddNegated, _mm256_permute_pd (i, 0x5));
+    return { r, i };
 }
 
 POLYRATE_AVX2 void fftForward (double* re, double* im, std::uint32_t size, const double* twiddleRe,
@@ -126,26 +125,21 @@ POLYRATE_AVX2 void fftForward (double* re, double* im, std::uint32_t size, const
         forwardTwoSpans (re, im, size, span, twiddleRe, twiddleIm);
 
     if (span == 4)
-        forwardOneSpan (re, im, size, span, twiddleRe, twiddleIm);
+    {
+        // Span 4 and the spans inside the vectors in one pass over memory.
+        for (std::uint32_t k = 0; k < size; k += 8)
+        {
+            const auto a = load4 (re + k, im + k);
+            const auto b = load4 (re + k + 4, im + k + 4);
+            store4 (re + k, im + k, forwardInsideVector (add4 (a, b)));
+            store4 (re + k + 4, im + k + 4, forwardInsideVector (times (sub4 (a, b), twiddleRe + 4, twiddleIm + 4)));
+        }
 
-    // Spans 2 and 1 inside each vector of four points; their twiddles are 1 and -i.
-    const auto upperNegated = _mm256_setr_pd (1.0, 1.0, -1.0, -1.0);
-    const auto oddNegated = _mm256_setr_pd (1.0, -1.0, 1.0, -1.0);
-    const auto zero = _mm256_setzero_pd();
+        return;
+    }
 
     for (std::uint32_t k = 0; k < size; k += 4)
-    {
-        auto r = _mm256_load_pd (re + k), i = _mm256_load_pd (im + k);
-        r = _mm256_fmadd_pd (r, upperNegated, _mm256_permute2f128_pd (r, r, 0x01));
-        i = _mm256_fmadd_pd (i, upperNegated, _mm256_permute2f128_pd (i, i, 0x01));
-        const auto rTimesMinusI = _mm256_blend_pd (r, i, 0x8);
-        i = _mm256_blend_pd (i, _mm256_sub_pd (zero, r), 0x8);
-        r = rTimesMinusI;
-        r = _mm256_fmadd_pd (r, oddNegated, _mm256_permute_pd (r, 0x5));
-        i = _mm256_fmadd_pd (i, oddNegated, _mm256_permute_pd (i, 0x5));
-        _mm256_store_pd (re + k, r);
-        _mm256_store_pd (im + k, i);
-    }
+        store4 (re + k, im + k, forwardInsideVector (load4 (re + k, im + k)));
 }
 
 // Decimation in time, spans `span` and 2 span in one pass; in the last pass only the second half
@@ -189,53 +183,28 @@ POLYRATE_AVX2 void inverseTwoSpans (double* re, double* im, std::uint32_t size, 
     }
 }
 
-POLYRATE_AVX2 void inverseOneSpan (double* re, double* im, std::uint32_t size, std::uint32_t span,
-                                   const double* twiddleRe, const double* twiddleIm) noexcept
+// Spans 1 and 2 of the inverse transform inside one vector of four points; the conjugate
+// twiddles are 1 and +i.
+POLYRATE_AVX2 inline Complex4 inverseInsideVector (Complex4 x) noexcept
 {
-    const bool last = 2 * span == size;
-
-    for (std::uint32_t group = 0; group < size; group += 2 * span)
-    {
-        auto* r = re + group;
-        auto* i = im + group;
-
-        for (std::uint32_t j = 0; j < span; j += 4)
-        {
-            const auto a = load4 (r + j, i + j);
-            const auto t = timesConjugate (load4 (r + j + span, i + j + span), twiddleRe + span + j, twiddleIm + span + j);
-
-            if (! last)
-                store4 (r + j, i + j, add4 (a, t));
-
-            store4 (r + j + span, i + j + span, sub4 (a, t));
-        }
-    }
+    const auto upperNegated = _mm256_setr_pd (1.0, 1.0, -1.0, -1.0);
+    const auto oddNegated = _mm256_setr_pd (1.0, -1.0, 1.0, -1.0);
+    auto r = x.re, i = x.im;
+    r = _mm256_fmadd_pd (r, oddNegated, _mm256_permute_pd (r, 0x5));
+    i = _mm256_fmadd_pd (i, oddNegated, _mm256_permute_pd (i, 0x5));
+    const auto rTimesI = _mm256_blend_pd (r, _mm256_sub_pd (_mm256_setzero_pd(), i), 0x8);
+    i = _mm256_blend_pd (i, r, 0x8);
+    r = rTimesI;
+    r = _mm256_fmadd_pd (r, upperNegated, _mm256_permute2f128_pd (r, r, 0x01));
+    i = _mm256_fmadd_pd (i, upperNegated, _mm256_permute2f128_pd (i, i, 0x01));
+    return { r, i };
 }
 
 POLYRATE_AVX2 void fftInverseSecondHalf (double* re, double* im, std::uint32_t size, const double* twiddleRe,
                                          const double* twiddleIm) noexcept
 {
-    // Spans 1 and 2 inside each vector; the conjugate twiddles are 1 and +i.
-    const auto upperNegated = _mm256_setr_pd (1.0, 1.0, -1.0, -1.0);
-    const auto oddNegated = _mm256_setr_pd (1.0, -1.0, 1.0, -1.0);
-    const auto zero = _mm256_setzero_pd();
-
-    for (std::uint32_t k = 0; k < size; k += 4)
-    {
-        auto r = _mm256_load_pd (re + k), i = _mm256_load_pd (im + k);
-        r = _mm256_fmadd_pd (r, oddNegated, _mm256_permute_pd (r, 0x5));
-        i = _mm256_fmadd_pd (i, oddNegated, _mm256_permute_pd (i, 0x5));
-        const auto rTimesI = _mm256_blend_pd (r, _mm256_sub_pd (zero, i), 0x8);
-        i = _mm256_blend_pd (i, r, 0x8);
-        r = rTimesI;
-        r = _mm256_fmadd_pd (r, upperNegated, _mm256_permute2f128_pd (r, r, 0x01));
-        i = _mm256_fmadd_pd (i, upperNegated, _mm256_permute2f128_pd (i, i, 0x01));
-        _mm256_store_pd (re + k, r);
-        _mm256_store_pd (im + k, i);
-    }
-
-    // The remaining spans 4 .. size / 2 go in pairs; with an odd number of them the first goes
-    // alone.
+    // After the spans inside the vectors, spans 4 .. size / 2 go in pairs; with an odd number of
+    // them the first goes alone, in the same pass over memory as the spans inside the vectors.
     std::uint32_t remaining = 0;
 
     for (auto span = 4u; span < size; span *= 2)
@@ -245,8 +214,25 @@ POLYRATE_AVX2 void fftInverseSecondHalf (double* re, double* im, std::uint32_t s
 
     if (remaining % 2 != 0)
     {
-        inverseOneSpan (re, im, size, span, twiddleRe, twiddleIm);
+        const bool last = size == 8;
+
+        for (std::uint32_t k = 0; k < size; k += 8)
+        {
+            const auto a = inverseInsideVector (load4 (re + k, im + k));
+            const auto t = timesConjugate (inverseInsideVector (load4 (re + k + 4, im + k + 4)), twiddleRe + 4, twiddleIm + 4);
+
+            if (! last)
+                store4 (re + k, im + k, add4 (a, t));
+
+            store4 (re + k + 4, im + k + 4, sub4 (a, t));
+        }
+
         span *= 2;
+    }
+    else
+    {
+        for (std::uint32_t k = 0; k < size; k += 4)
+            store4 (re + k, im + k, inverseInsideVector (load4 (re + k, im + k)));
     }
 
     for (; span < size; span *= 4)
@@ -331,12 +317,20 @@ POLYRATE_AVX2 void halfSpectrumAt (std::uint32_t j, const double* yRe, const dou
     zIm[j] = (xi + vi) + orr;
 }
 
-// Even and odd lanes of eight consecutive doubles.
+// Even and odd lanes of eight consecutive doubles. The unpacks leave them in the order 0 2 1 3,
+// which one permutation turns into 0 1 2 3 or, for a partner, straight into 3 2 1 0.
 POLYRATE_AVX2 inline void splitEight (const double* from, __m256d& even, __m256d& odd) noexcept
 {
     const auto first = _mm256_loadu_pd (from), second = _mm256_loadu_pd (from + 4);
     even = _mm256_permute4x64_pd (_mm256_unpacklo_pd (first, second), 0xd8);
     odd = _mm256_permute4x64_pd (_mm256_unpackhi_pd (first, second), 0xd8);
+}
+
+POLYRATE_AVX2 inline void splitEightReversed (const double* from, __m256d& even, __m256d& odd) noexcept
+{
+    const auto first = _mm256_loadu_pd (from), second = _mm256_loadu_pd (from + 4);
+    even = _mm256_permute4x64_pd (_mm256_unpacklo_pd (first, second), 0x27);
+    odd = _mm256_permute4x64_pd (_mm256_unpackhi_pd (first, second), 0x27);
 }
 
 POLYRATE_AVX2 void halfSpectrumOfRealPart (const double* yRe, const double* yIm, double* zRe, double* zIm, std::uint32_t n,
@@ -358,12 +352,12 @@ POLYRATE_AVX2 void halfSpectrumOfRealPart (const double* yRe, const double* yIm,
             __m256d evenR, oddR, evenI, oddI, partnerEvenR, partnerOddR, partnerEvenI, partnerOddI;
             splitEight (yRe + 2 * j0, evenR, oddR);
             splitEight (yIm + 2 * j0, evenI, oddI);
-            splitEight (yRe + 2 * base, partnerEvenR, partnerOddR);
-            splitEight (yIm + 2 * base, partnerEvenI, partnerOddI);
-            const auto xr = _mm256_mul_pd (half, _mm256_add_pd (evenR, reversed (partnerOddR)));
-            const auto xi = _mm256_mul_pd (half, _mm256_sub_pd (evenI, reversed (partnerOddI)));
-            const auto vr = _mm256_mul_pd (half, _mm256_add_pd (oddR, reversed (partnerEvenR)));
-            const auto vi = _mm256_mul_pd (half, _mm256_sub_pd (oddI, reversed (partnerEvenI)));
+            splitEightReversed (yRe + 2 * base, partnerEvenR, partnerOddR);
+            splitEightReversed (yIm + 2 * base, partnerEvenI, partnerOddI);
+            const auto xr = _mm256_mul_pd (half, _mm256_add_pd (evenR, partnerOddR));
+            const auto xi = _mm256_mul_pd (half, _mm256_sub_pd (evenI, partnerOddI));
+            const auto vr = _mm256_mul_pd (half, _mm256_add_pd (oddR, partnerEvenR));
+            const auto vi = _mm256_mul_pd (half, _mm256_sub_pd (oddI, partnerEvenI));
             const auto dr = _mm256_sub_pd (xr, vr), di = _mm256_sub_pd (xi, vi);
             const auto wr = _mm256_loadu_pd (twiddleRe + j0), wi = _mm256_loadu_pd (twiddleIm + j0);
             const auto orr = _mm256_fmadd_pd (dr, wr, _mm256_mul_pd (di, wi));

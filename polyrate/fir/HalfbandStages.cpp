@@ -36,8 +36,12 @@ void HalfbandUpStage::process (const double* input, std::uint32_t count, double*
 {
     count = std::min (count, maxChunk);
     const auto historyLength = 2 * halfLength - 1;
-    std::copy (input, input + count, samples.data() + historyLength);
-    kernels->halfbandUp (samples.data() + historyLength, output, count, taps.data(), halfLength);
+    auto* newest = samples.data() + historyLength;
+
+    if (input != newest)
+        std::copy (input, input + count, newest);
+
+    kernels->halfbandUp (newest, output, count, taps.data(), halfLength);
     std::memmove (samples.data(), samples.data() + count, historyLength * sizeof (double));
 }
 

@@ -21,8 +21,15 @@ public:
     */
     HalfbandUpStage (std::uint32_t stage, std::uint32_t maxChunk, const KernelSet& kernels);
 
-    /** Writes 2 * count output samples for count (at most maxChunk) input samples. */
+    /** Writes 2 * count output samples for count (at most maxChunk) input samples. Input already
+        written at getInput() is used where it lies.
+    */
     void process (const double* input, std::uint32_t count, double* output) noexcept;
+
+    /** Where a producer may write the next call's input (up to maxChunk samples) so that process
+        need not copy it.
+    */
+    double* getInput() noexcept { return samples.data() + 2 * halfLength - 1; }
 
     /** Forgets every input so far. */
     void clear() noexcept;

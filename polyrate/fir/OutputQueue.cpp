@@ -22,15 +22,15 @@ void OutputQueue::beginCall() noexcept
     }
 }
 
-void OutputQueue::append (const double* data, std::uint32_t count) noexcept
+void OutputQueue::commit (std::uint32_t count) noexcept
 {
+    count = std::min (count, (std::uint32_t) samples.size() - writePosition);
+
+    // Samples are only dropped before the first one is kept, so nothing waits yet and skipping
+    // them at the front is the same as never appending them.
     const auto dropped = (std::uint32_t) std::min<std::uint64_t> (toDrop, count);
     toDrop -= dropped;
-    data += dropped;
-    count -= dropped;
-
-    count = std::min (count, (std::uint32_t) samples.size() - writePosition);
-    std::copy (data, data + count, samples.data() + writePosition);
+    readPosition += dropped;
     writePosition += count;
 }
 

@@ -23,8 +23,15 @@ public:
     /** Called once before each call's appends: makes room for maxAppended more samples. */
     void beginCall() noexcept;
 
-    /** Appends samples, dropping them while the count to drop is not used up. */
-    void append (const double* samples, std::uint32_t count) noexcept;
+    /** Where the next samples go: producers write straight here, then commit what they wrote.
+        Between beginCall and the next beginCall, at most maxAppended samples fit.
+    */
+    double* getWritePointer() noexcept { return samples.data() + writePosition; }
+
+    /** Appends the `count` samples written at getWritePointer(), dropping them while the count to
+        drop is not used up.
+    */
+    void commit (std::uint32_t count) noexcept;
 
     /** Hands out the oldest `count` waiting samples (fewer if fewer wait). */
     double* take (std::uint32_t& count) noexcept;

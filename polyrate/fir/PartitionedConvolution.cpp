@@ -37,7 +37,7 @@ PartitionedConvolution::PartitionedConvolution (const std::vector<double>& kerne
       realResult (blockLengthToUse, 0.0),
       kernelSpectra (2 * (std::size_t) size * numPartitions, 0.0),
       history (2 * (std::size_t) size * numPartitions, 0.0),
-      previous (2 * (std::size_t) blockLength, 0.0),
+      previous (4 * (std::size_t) blockLength, 0.0),
       output (2 * (std::size_t) size, 0.0),
       spectra (numPartitions, nullptr)
 {
@@ -90,27 +90,31 @@ void PartitionedConvolution::transformInput (const double* blockRe, const double
         return;
     }
 
-    auto* previousRe = previous.data();
-    auto* previousIm = previous.data() + blockLength;
+    // The new block is kept in the other slot for the next window, unless it was written there.
+    auto* nextRe = getNextBlockRe();
+    auto* nextIm = getNextBlockIm();
+
+    if (blockRe == nullptr)
+        std::fill (nextRe, nextRe + blockLength, 0.0);
+    else if (blockRe != nextRe)
+        std::copy (blockRe, blockRe + blockLength, nextRe);
+
+    if (blockIm == nullptr)
+        std::fill (nextIm, nextIm + blockLength, 0.0);
+    else if (blockIm != nextIm)
+        std::copy (blockIm, blockIm + blockLength, nextIm);
+
+    previousSlot = 1 - previousSlot;
+    const auto* previousRe = getNextBlockRe();
+    const auto* previousIm = getNextBlockIm();
     std::copy (previousRe, previousRe + blockLength, re);
     std::copy (previousIm, previousIm + blockLength, im);
-
-    if (blockRe != nullptr)
-        std::copy (blockRe, blockRe + blockLength, previousRe);
-    else
-        std::fill (previousRe, previousRe + blockLength, 0.0);
-
-    if (blockIm != nullptr)
-        std::copy (blockIm, blockIm + blockLength, previousIm);
-    else
-        std::fill (previousIm, previousIm + blockLength, 0.0);
-
-    std::copy (previousRe, previousRe + blockLength, re + blockLength);
-    std::copy (previousIm, previousIm + blockLength, im + blockLength);
+    std::copy (nextRe, nextRe + blockLength, re + blockLength);
+    std::copy (nextIm, nextIm + blockLength, im + blockLength);
     fft.forward (re, im);
 }
 
-void PartitionedConvolution::process (const double* blockRe, const double* blockIm) noexcept
+void PartitionedConvolution::process (const double* blockRe, const double* blockIm, double* realDestination) noexcept
 {
     newest = newest + 1 == numPartitions ? 0 : newest + 1;
     auto* re = history.data() + 2 * (std::size_t) size * newest;
@@ -133,7 +137,8 @@ void PartitionedConvolution::process (const double* blockRe, const double* block
         kernels->halfSpectrumOfRealPart (output.data(), output.data() + size, halfRe, halfIm, blockLength,
                                          halfTwiddleRe.data(), halfTwiddleIm.data());
         halfFft.inverseSecondHalf (halfRe, halfIm);
-        kernels->mergePairs (halfRe + blockLength / 2, halfIm + blockLength / 2, realResult.data(), blockLength / 2);
+        kernels->mergePairs (halfRe + blockLength / 2, halfIm + blockLength / 2,
+                             realDestination != nullptr ? realDestination : realResult.data(), blockLength / 2);
         return;
     }
 
@@ -144,6 +149,7 @@ void PartitionedConvolution::clear() noexcept
 {
     std::fill (history.begin(), history.end(), 0.0);
     std::fill (previous.begin(), previous.end(), 0.0);
+    previousSlot = 0;
     std::fill (output.begin(), output.end(), 0.0);
     std::fill (realWindow.begin(), realWindow.end(), 0.0);
     std::fill (realResult.begin(), realResult.end(), 0.0);

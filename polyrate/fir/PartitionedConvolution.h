@@ -36,9 +36,16 @@ public:
                             std::uint32_t blockLength, const KernelSet& kernels, bool realInput, bool realOutput);
 
     /** Convolves the next block of B points. A null array stands for B zeros. The results stay in
-        getOutputRe/getOutputIm until the next call.
+        getOutputRe/getOutputIm until the next call; with a real output, a non-null
+        `realDestination` receives the B real outputs instead of getOutputRe.
     */
-    void process (const double* blockRe, const double* blockIm) noexcept;
+    void process (const double* blockRe, const double* blockIm, double* realDestination = nullptr) noexcept;
+
+    /** Where a complex input's next block may be written (B real parts, B imaginary parts) and
+        then handed to process without being copied.
+    */
+    double* getNextBlockRe() noexcept { return previous.data() + 2 * (std::size_t) blockLength * (1 - previousSlot); }
+    double* getNextBlockIm() noexcept { return getNextBlockRe() + blockLength; }
 
     /** The B outputs of the last block. */
     const double* getOutputRe() const noexcept { return realOutput ? realResult.data() : output.data() + blockLength; }
@@ -63,7 +70,8 @@ private:
     AlignedVector<double> realResult;    // the B real outputs
     AlignedVector<double> kernelSpectra; // per partition: size real parts, then size imaginary
     AlignedVector<double> history;       // ring of the last numPartitions input spectra
-    AlignedVector<double> previous;      // the last block, real then imaginary
+    AlignedVector<double> previous;      // two blocks, real then imaginary: the last one and the next
+    std::uint32_t previousSlot = 0;      // which of the two is the last one
     AlignedVector<double> output;        // size real parts, then size imaginary
     std::vector<const double*> spectra;  // the ring, newest first, for the products
     std::uint32_t newest = 0;

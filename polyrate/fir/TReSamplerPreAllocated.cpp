@@ -79,6 +79,16 @@ std::uint32_t TUpSamplerPreAllocated<double>::process (const double* const* inpu
     return resampler != nullptr ? resampler->process (input, n) : 0;
 }
 
+std::uint32_t TUpSamplerPreAllocated<double>::process (const double* const* input, std::uint32_t n,
+                                                       PairInterleavedBuffer& interleaved) noexcept
+{
+    if (auto* resampler = getCurrent())
+        return resampler->process (input, n, interleaved);
+
+    interleaved.setNumSamples (0);
+    return 0;
+}
+
 //==============================================================================
 TDownSamplerPreAllocated<double>::~TDownSamplerPreAllocated() = default;
 

@@ -90,6 +90,13 @@ public:
         @returns the number of frames in its output (0 while the set holds none)
     */
     std::uint32_t process (const double* const* input, std::uint32_t n) noexcept;
+
+    /** Up-samples through the current order's resampler into pair-interleaved frames (none while
+        the set holds none).
+
+        @returns the number of frames in `interleaved`
+    */
+    std::uint32_t process (const double* const* input, std::uint32_t n, PairInterleavedBuffer& interleaved) noexcept;
 };
 
 /** The down-samplers of orders 1 to maxOrder, for one sample type; the library uses doubles. */

@@ -18,6 +18,7 @@ void UpSampler::setup()
 {
     ReSamplerBase::setup();
     output.setNumChannels (numChannels);
+    results.assign (numChannels, nullptr);
     prepareBuffers (maxInputLength);
     clear();
 }
@@ -89,6 +90,37 @@ std::uint32_t UpSampler::process (const double* const* input, std::uint32_t n) n
     }
 
     output.setNumSamples (produced);
+    return produced;
+}
+
+std::uint32_t UpSampler::process (const double* const* input, std::uint32_t n, PairInterleavedBuffer& interleaved) noexcept
+{
+    if (converters.empty() || n > firBlockLength)
+    {
+        // Several runs per converter land in the output first.
+        const auto produced = process (input, n);
+        interleaved.setNumSamples (produced);
+
+        if (! converters.empty())
+            interleaved.interleave (output.getPointers(), numChannels, produced);
+
+        return produced;
+    }
+
+    std::uint32_t produced = 0;
+
+    for (std::uint32_t c = 0; c < numChannels; ++c)
+    {
+        double* result = nullptr;
+        const auto count = converters[c]->process (input[c], n, result);
+        results[c] = result;
+
+        if (c == 0)
+            produced = std::min (count, maxOutputLength);
+    }
+
+    interleaved.setNumSamples (produced);
+    interleaved.interleave (results.data(), numChannels, produced);
     return produced;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "polyrate/ChannelBuffer.h"
+#include "polyrate/PairInterleavedBuffer.h"
 #include "polyrate/fir/ReSamplerBase.h"
+
+#include <vector>
 
 namespace polyrate::fir
 {
@@ -43,6 +46,14 @@ public:
     */
     std::uint32_t process (const double* const* input, std::uint32_t n) noexcept;
 
+    /** Up-samples as process does, but leaves the frames pair-interleaved in `interleaved`
+        (sized to them, within its capacity) straight from the converters; getOutput() then keeps
+        what it held.
+
+        @returns the number of frames now in `interleaved`
+    */
+    std::uint32_t process (const double* const* input, std::uint32_t n, PairInterleavedBuffer& interleaved) noexcept;
+
     /** Forgets the history of every converter. */
     void clear() noexcept;
 
@@ -52,6 +63,8 @@ public:
 
 private:
     ChannelBuffer output { 2, 256 };
+    std::vector<const double*> results; // one converter's output per channel
+
 };
 
 //==============================================================================

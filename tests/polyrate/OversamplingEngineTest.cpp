@@ -183,6 +183,43 @@ TEST (OversamplingEngine, LinearPhaseRoundTripIsTheInputDelayedByTheReportedLate
     }
 }
 
+// The pair-interleaved up output, which the linear-phase path fills straight from its converters
+// within one converter run and through the resamplers' own buffers beyond it, is the plain
+// output frame for frame, bit for bit, in every call.
+TEST (OversamplingEngine, LinearPhaseUpOutputIsTheSameInEitherLayout)
+{
+    const auto input = bandLimitedNoise (3 * 1500, 11);
+
+    for (std::uint32_t order = 1; order <= 5; ++order)
+    {
+        for (const std::uint32_t blockLength : { 64u, 37u, 1500u })
+        {
+            SCOPED_TRACE ("order " + std::to_string (order) + ", blocks of " + std::to_string (blockLength));
+            auto settings = pluginSettings (order, true);
+            settings.maxBlockLength = blockLength;
+            Engine interleaved (settings);
+            settings.upOutputLayout = polyrate::SampleLayout::plain;
+            Engine plain (settings);
+
+            for (std::size_t offset = 0; offset + blockLength <= input[0].size(); offset += blockLength)
+            {
+                const double* channels[] = { input[0].data() + offset, input[1].data() + offset };
+                const auto frames = interleaved.upSample (channels, blockLength);
+                ASSERT_EQ (plain.upSample (channels, blockLength), frames);
+                ASSERT_EQ (interleaved.upSampledOutput().getNumFrames(), frames);
+                const auto* pair = interleaved.upSampledOutput().getPair (0);
+                const auto& reference = plain.upSampledPlainOutput();
+
+                for (std::uint32_t j = 0; j < frames; ++j)
+                {
+                    ASSERT_EQ (pair[2 * j], reference.getChannel (0)[j]) << "frame " << j << " at " << offset;
+                    ASSERT_EQ (pair[2 * j + 1], reference.getChannel (1)[j]) << "frame " << j << " at " << offset;
+                }
+            }
+        }
+    }
+}
+
 // What a delay that follows every configuration must hold, known whatever the engine is set to.
 TEST (OversamplingEngine, MaxLatencyIsTheLargestOverTheOrdersOnAnyPath)
 {
