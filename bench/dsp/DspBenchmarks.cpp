@@ -141,18 +141,27 @@ std::unique_ptr<SplineShaper> makeShaper (int n)
     return shaper;
 }
 
-/** Runs `processBlock (frames)` once per iteration on a fresh copy of the signal. */
+/** Runs `processBlock (frames)` once per iteration on a fresh copy of the signal.
+
+    The copy's source and destination sit half a page apart: two separate vectors of this size
+    end up 16 bytes apart modulo 4096, where the library's memcpy on this processor family runs
+    some 20x slower than it should and would be a large share of every peer's time.
+*/
 template <typename ProcessBlock>
 void runOnSignal (benchmark::State& state, ProcessBlock&& processBlock)
 {
-    const auto input = makeSignal();
-    auto buffer = input;
+    const auto signal = makeSignal();
+    constexpr std::size_t halfPage = 2048 / sizeof (double);
+    std::vector<double> storage (2 * signal.size() + 2 * halfPage);
+    auto* const input = storage.data();
+    auto* const buffer = input + signal.size() + halfPage;
+    std::copy (signal.begin(), signal.end(), input);
 
     for (auto _ : state)
     {
-        std::memcpy (buffer.data(), input.data(), input.size() * sizeof (double));
-        processBlock (buffer.data());
-        benchmark::DoNotOptimize (buffer.data());
+        std::memcpy (buffer, input, signal.size() * sizeof (double));
+        processBlock (buffer);
+        benchmark::DoNotOptimize (buffer);
         benchmark::ClobberMemory();
     }
 
