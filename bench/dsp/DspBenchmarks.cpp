@@ -200,7 +200,8 @@ void ShaperGliding (benchmark::State& state)
     });
 }
 
-// Arguments: knots, instruction set (0 baseline, 1 AVX2), lookup (0 sorted table, 1 scan).
+// Arguments: knots, instruction set (0 baseline, 1 AVX2), lookup (0 sorted table, 1 scan),
+// frames per call.
 void ShaperResting (benchmark::State& state)
 {
     flushDenormals();
@@ -214,7 +215,15 @@ void ShaperResting (benchmark::State& state)
     const auto shaper = makeShaper (n);
     shaper->snapToTargets();
 
-    runOnSignal (state, [&] (double* frames) { shaper->processBuffer (frames, numFrames, n, instructionSet, lookup); });
+    // Argument 3 splits the frames into calls of that many (0: one call), as a host with small
+    // blocks does: 256 frames are 32 host frames at 8x, and what a call sets up counts there.
+    const auto callSize = state.range (3) == 0 ? numFrames : (std::uint32_t) state.range (3);
+
+    runOnSignal (state, [&] (double* frames)
+    {
+        for (std::uint32_t start = 0; start < numFrames; start += callSize)
+            shaper->processBuffer (frames + 2 * start, std::min (callSize, numFrames - start), n, instructionSet, lookup);
+    });
 }
 
 void ShaperFrameByFrame (benchmark::State& state)
@@ -397,12 +406,15 @@ void MixScalarOneLane (benchmark::State& state)
 
 constexpr int knotCounts[] { 3, 8, 15 };
 
-BENCHMARK (ShaperResting)->ArgNames ({ "knots", "avx2", "scan" })->Apply ([] (auto* b)
+constexpr int smallCall = 256;
+
+BENCHMARK (ShaperResting)->ArgNames ({ "knots", "avx2", "scan", "call" })->Apply ([] (auto* b)
 {
     for (const auto n : knotCounts)
         for (int avx2 = 0; avx2 <= 1; ++avx2)
             for (int scan = 0; scan <= 1; ++scan)
-                b->Args ({ n, avx2, scan });
+                for (const auto call : { 0, smallCall })
+                    b->Args ({ n, avx2, scan, call });
 });
 BENCHMARK (ShaperGliding)->ArgNames ({ "knots", "avx2" })->Apply ([] (auto* b)
 {
@@ -467,8 +479,10 @@ public:
         for (const auto n : knotCounts)
         {
             const auto knots = std::to_string (n) + " knots";
-            row (out, "resting, sorted table, " + knots, { shaper ("Resting", n, "/avx2:1/scan:0"), shaper ("Resting", n, "/avx2:0/scan:0"), shaper ("ScalarResting", n, "") });
-            row (out, "resting, scan, " + knots, { shaper ("Resting", n, "/avx2:1/scan:1"), shaper ("Resting", n, "/avx2:0/scan:1"), "" });
+            row (out, "resting, sorted table, " + knots, { shaper ("Resting", n, "/avx2:1/scan:0/call:0"), shaper ("Resting", n, "/avx2:0/scan:0/call:0"), shaper ("ScalarResting", n, "") });
+            row (out, "resting, scan, " + knots, { shaper ("Resting", n, "/avx2:1/scan:1/call:0"), shaper ("Resting", n, "/avx2:0/scan:1/call:0"), "" });
+            row (out, "  the same in calls of 256, table", { shaper ("Resting", n, "/avx2:1/scan:0/call:256"), shaper ("Resting", n, "/avx2:0/scan:0/call:256"), "" });
+            row (out, "  the same in calls of 256, scan", { shaper ("Resting", n, "/avx2:1/scan:1/call:256"), shaper ("Resting", n, "/avx2:0/scan:1/call:256"), "" });
             row (out, "gliding, " + knots, { shaper ("Gliding", n, "/avx2:1"), shaper ("Gliding", n, "/avx2:0"), shaper ("ScalarGliding", n, "") });
             row (out, "processFrame loop, " + knots, { shaper ("FrameByFrame", n, ""), "", "" });
         }
@@ -477,15 +491,18 @@ public:
 
         out << "\nsorted table over the resting scan      AVX2      SSE2   goal\n";
 
-        for (const auto n : knotCounts)
-        {
-            out << std::left << std::setw (36) << (std::to_string (n) + " knots") << std::right;
+        for (const auto* call : { "/call:0", "/call:256" })
+            for (const auto n : knotCounts)
+            {
+                const auto what = std::to_string (n) + " knots" + (call == std::string ("/call:0") ? "" : ", calls of 256");
+                out << std::left << std::setw (36) << what << std::right;
 
-            for (const auto* avx2 : { "/avx2:1", "/avx2:0" })
-                ratio (out, shaper ("Resting", n, (avx2 + std::string ("/scan:1")).c_str()), shaper ("Resting", n, (avx2 + std::string ("/scan:0")).c_str()));
+                for (const auto* avx2 : { "/avx2:1", "/avx2:0" })
+                    ratio (out, shaper ("Resting", n, (avx2 + std::string ("/scan:1") + call).c_str()),
+                           shaper ("Resting", n, (avx2 + std::string ("/scan:0") + call).c_str()));
 
-            out << "   " << (n == 15 ? ">= 2.00x" : n == 3 ? ">= 1.25x" : "-") << "\n";
-        }
+                out << "   " << (n == 15 ? ">= 2.00x" : n == 3 ? ">= 1.25x" : "-") << "\n";
+            }
 
         out << "\ntwo lanes over one lane x2             AVX2      SSE2\n";
 
@@ -497,7 +514,7 @@ public:
             {
                 out << std::left << std::setw (36) << (std::string (what == std::string ("Resting") ? "resting, " : "gliding, ") + knots) << std::right;
                 const auto peer = shaper (what == std::string ("Resting") ? "ScalarResting" : "ScalarGliding", n, "");
-                const auto scan = what == std::string ("Resting") ? "/scan:0" : "";
+                const auto scan = what == std::string ("Resting") ? "/scan:0/call:0" : "";
                 ratio (out, peer, shaper (what, n, (std::string ("/avx2:1") + scan).c_str()));
                 ratio (out, peer, shaper (what, n, (std::string ("/avx2:0") + scan).c_str()));
                 out << "\n";
