@@ -149,11 +149,7 @@ struct Neighbours
 
 /** What the curve needs of the two knots around u, with everything that does not depend on u
     already worked out: the segment between two resting knots is computed once and serves every
-    frame that falls into it.
-
-    Between the knots a = (u - x0) * r runs from 0 to 1. Beyond the outermost knots the curve is
-    the outer knot's tangent line, c + (u - x0) * r with x0, c and r that knot's x, y and
-    tangent, and the other fields are unused.
+    frame that falls into it. Between the knots a = (u - x0) * r runs from 0 to 1.
 */
 template <typename V>
 struct Segment
@@ -161,56 +157,31 @@ struct Segment
     V x0, r, c, slope, yLo, yHi, p, q, mHi, dm;
 };
 
-/** The segment between two neighbours, or the tangent line of the outer knot where a side holds
-    the scan's sentinel (the right one when both do). Every arithmetic step is one operation per
-    lane in a fixed order, so a one-lane evaluation of the same steps gives the same bits whatever
-    V is.
+/** The segment between two neighbours. Every arithmetic step is one operation per lane in a fixed
+    order, so a one-lane evaluation of the same steps gives the same bits whatever V is.
 */
 template <typename V>
-inline Segment<V> segmentBetween (const Neighbours<V>& k, typename V::Mask& isInner) noexcept
+inline Segment<V> segmentBetween (const Neighbours<V>& k) noexcept
 {
-    const V below (noKnotBelow), above (noKnotAbove), one (1.0);
-
-    // With no knot below u every knot is at or above it, so the upper neighbour is the leftmost
-    // knot (the lowest slot among equal x, as the scan resolves ties); likewise the lower
-    // neighbour is the rightmost knot when there is none at or above u.
-    // (A tracker is its sentinel or a knot's x beyond it, never a NaN.)
-    const auto isRight = k.xHi == above;
-    const auto isLeft = andNot (isRight, k.xLo == below);
-    isInner = andNot (isRight, k.xLo > below);
-
-    // Outside the knots the segment between them runs on a sentinel and is never used.
     const auto dx = max (k.xHi - k.xLo, V (smallestInterval));
-    const auto r = one / dx;
+    const auto r = V (1.0) / dx;
     const auto dy = k.yHi - k.yLo;
     const auto slope = dy * r;
-
-    Segment<V> s;
-    s.x0 = select (isLeft, k.xHi, k.xLo);
-    s.r = select (isInner, r, select (isLeft, k.tHi, k.tLo));
-    s.c = select (isInner, k.yLo - slope * k.xLo, select (isLeft, k.yHi, k.yLo));
-    s.slope = slope;
-    s.yLo = k.yLo;
-    s.yHi = k.yHi;
-    s.p = dy - k.tHi * dx;
-    s.q = k.tLo * dx - dy;
-    s.mHi = k.mHi;
-    s.dm = k.mLo - k.mHi;
-    return s;
+    return { k.xLo, r, k.yLo - slope * k.xLo, slope, k.yLo, k.yHi, dy - k.tHi * dx, k.tLo * dx - dy, k.mHi, k.mLo - k.mHi };
 }
 
-/** The curve at u on a segment: between its knots the straight line blended with the cubic that
-    has the knots' tangents, by their smoothness; elsewhere the outer knot's tangent line.
+/** The curve at u between a segment's knots: the straight line blended with the cubic that has
+    the knots' tangents, by their smoothness. Also gives a = (u - x0) * r.
 */
 template <typename V>
-inline V curveOn (const Segment<V>& s, V u, typename V::Mask isInner) noexcept
+inline V curveBetween (const Segment<V>& s, V u, V& a) noexcept
 {
-    const auto a = (u - s.x0) * s.r;
+    a = (u - s.x0) * s.r;
     const auto b = V (1.0) - a;
     const auto line = s.c + s.slope * u;
     const auto hermite = (b * s.yLo + a * s.yHi) + (a * b) * (a * s.p + b * s.q);
     const auto m = s.mHi + b * s.dm;
-    return select (isInner, line + m * (hermite - line), s.c + a);
+    return line + m * (hermite - line);
 }
 
 /** The curve through numKnots >= 1 knots at x, for every lane of V, found by a scan of every knot. */
@@ -251,9 +222,17 @@ inline V evaluateCurve (const KnotSource& source, int numKnots, V x, V symmetric
 
     source.fetch (slotLo, k.yLo, k.tLo, k.mLo);
     source.fetch (slotHi, k.yHi, k.tHi, k.mHi);
-    typename V::Mask isInner;
-    const auto segment = segmentBetween (k, isInner);
-    return curveOn (segment, u, isInner) ^ flip;
+
+    // Outside the knots the segment runs on a sentinel and is discarded for the outer knots'
+    // tangent lines; the right one wins when both apply. With no knot below u every knot is at
+    // or above it, so the upper neighbour is the leftmost knot (the lowest slot among equal x,
+    // as the scan resolves ties); likewise the lower neighbour is the rightmost knot when there
+    // is none at or above u.
+    V a;
+    auto y = curveBetween (segmentBetween (k), u, a);
+    y = select (k.xLo == V (noKnotBelow), k.yHi + (u - k.xHi) * k.tHi, y);
+    y = select (k.xHi == V (noKnotAbove), k.yLo + (u - k.xLo) * k.tLo, y);
+    return y ^ flip;
 }
 
 int clampActiveCount (int numActiveKnots) noexcept
@@ -368,17 +347,27 @@ bool sortKnots (const SplineKnot* knots, int numKnots, SplineShaperTable& table)
         rows[last + 1] = rowOf (noKnotAbove, knots[0]);
         numRows[lane] = last;
 
-        // Segment c lies between rows c and c + 1, worked out by the scan's own steps.
+        // Segment c lies between rows c and c + 1, worked out by the scan's own steps. The outer
+        // ones are the outer knots' tangent lines, c + (u - x0) * r with that knot's y, x and
+        // tangent: the scan's y + (u - x) * tangent, with the rest of the row unused.
         for (int c = 0; c <= last; ++c)
         {
             const auto& lo = rows[c];
             const auto& hi = rows[c + 1];
+            auto& row = table.segments[lane][c];
+
+            if (c == 0 || c == last)
+            {
+                const auto& outer = c == 0 ? hi : lo;
+                row = { outer.x, outer.tangent, outer.y, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
+                continue;
+            }
+
             const Neighbours<Double2> k { Double2 (lo.x), Double2 (lo.y), Double2 (lo.tangent), Double2 (lo.smoothness),
                                           Double2 (hi.x), Double2 (hi.y), Double2 (hi.tangent), Double2 (hi.smoothness) };
-            Double2::Mask isInner;
-            const auto segment = segmentBetween (k, isInner);
-            table.segments[lane][c] = { segment.x0[0], segment.r[0], segment.c[0], segment.slope[0], segment.yLo[0],
-                                        segment.yHi[0], segment.p[0], segment.q[0], segment.mHi[0], segment.dm[0] };
+            const auto segment = segmentBetween (k);
+            row = { segment.x0[0], segment.r[0], segment.c[0], segment.slope[0], segment.yLo[0],
+                    segment.yHi[0], segment.p[0], segment.q[0], segment.mHi[0], segment.dm[0] };
         }
 
         for (int r = 0; r < SplineShaperTable::maxThresholds; ++r)
@@ -473,8 +462,11 @@ inline V evaluateSorted (const SplineShaperTable& table, V x, V symmetricSign) n
 
     std::int64_t ranks[2 * V::numFrames];
     rank.store (ranks);
-    const auto isInner = andNot (u > V::load (table.lastX), u > V::load (table.firstX));
-    return curveOn (fetchSegments<V> (table, ranks), u, isInner) ^ flip;
+    const auto segment = fetchSegments<V> (table, ranks);
+    V a;
+    const auto between = curveBetween (segment, u, a);
+    const auto isBetween = andNot (u > V::load (table.lastX), u > V::load (table.firstX));
+    return select (isBetween, between, segment.c + a) ^ flip;
 }
 
 /** The frame loop of processBuffer: two frames per pass as V, then a last odd one. The
