@@ -143,18 +143,27 @@ std::unique_ptr<SplineShaper> makeShaper (int n)
     return shaper;
 }
 
-/** Runs `processBlock (frames)` once per iteration on a fresh copy of the signal. */
+/** Runs `processBlock (frames)` once per iteration on a fresh copy of the signal.
+
+    The copy's source and destination sit half a page apart: two separate vectors of this size
+    end up 16 bytes apart modulo 4096, where the library's memcpy on this processor family runs
+    some 20x slower than it should and would be a large share of every peer's time.
+*/
 template <typename ProcessBlock>
 void runOnSignal (benchmark::State& state, ProcessBlock&& processBlock)
 {
-    const auto input = makeSignal();
-    auto buffer = input;
+    const auto signal = makeSignal();
+    constexpr std::size_t halfPage = 2048 / sizeof (double);
+    std::vector<double> storage (2 * signal.size() + 2 * halfPage);
+    auto* const input = storage.data();
+    auto* const buffer = input + signal.size() + halfPage;
+    std::copy (signal.begin(), signal.end(), input);
 
     for (auto _ : state)
     {
-        std::memcpy (buffer.data(), input.data(), input.size() * sizeof (double));
-        processBlock (buffer.data());
-        benchmark::DoNotOptimize (buffer.data());
+        std::memcpy (buffer, input, signal.size() * sizeof (double));
+        processBlock (buffer);
+        benchmark::DoNotOptimize (buffer);
         benchmark::ClobberMemory();
     }
 
@@ -193,7 +202,8 @@ void ShaperGliding (benchmark::State& state)
     });
 }
 
-// Arguments: knots, instruction set (0 baseline, 1 AVX2), lookup (0 sorted table, 1 scan).
+// Arguments: knots, instruction set (0 baseline, 1 AVX2), lookup (0 sorted table, 1 scan),
+// frames per call.
 void ShaperResting (benchmark::State& state)
 {
     flushDenormals();
@@ -207,7 +217,15 @@ void ShaperResting (benchmark::State& state)
     const auto shaper = makeShaper (n);
     shaper->snapToTargets();
 
-    runOnSignal (state, [&] (double* frames) { shaper->processBuffer (frames, numFrames, n, instructionSet, lookup); });
+    // Argument 3 splits the frames into calls of that many (0: one call), as a host with small
+    // blocks does: 256 frames are 32 host frames at 8x, and what a call sets up counts there.
+    const auto callSize = state.range (3) == 0 ? numFrames : (std::uint32_t) state.range (3);
+
+    runOnSignal (state, [&] (double* frames)
+    {
+        for (std::uint32_t start = 0; start < numFrames; start += callSize)
+            shaper->processBuffer (frames + 2 * start, std::min (callSize, numFrames - start), n, instructionSet, lookup);
+    });
 }
 
 void ShaperFrameByFrame (benchmark::State& state)
@@ -390,12 +408,15 @@ void MixScalarOneLane (benchmark::State& state)
 
 constexpr int knotCounts[] { 3, 8, 15 };
 
-BENCHMARK (ShaperResting)->ArgNames ({ "knots", "avx2", "scan" })->Apply ([] (auto* b)
+constexpr int smallCall = 256;
+
+BENCHMARK (ShaperResting)->ArgNames ({ "knots", "avx2", "scan", "call" })->Apply ([] (auto* b)
 {
     for (const auto n : knotCounts)
         for (int avx2 = 0; avx2 <= 1; ++avx2)
             for (int scan = 0; scan <= 1; ++scan)
-                b->Args ({ n, avx2, scan });
+                for (const auto call : { 0, smallCall })
+                    b->Args ({ n, avx2, scan, call });
 });
 BENCHMARK (ShaperGliding)->ArgNames ({ "knots", "avx2" })->Apply ([] (auto* b)
 {
@@ -460,8 +481,10 @@ public:
         for (const auto n : knotCounts)
         {
             const auto knots = std::to_string (n) + " knots";
-            row (out, "resting, sorted table, " + knots, { shaper ("Resting", n, "/avx2:1/scan:0"), shaper ("Resting", n, "/avx2:0/scan:0"), shaper ("ScalarResting", n, "") });
-            row (out, "resting, scan, " + knots, { shaper ("Resting", n, "/avx2:1/scan:1"), shaper ("Resting", n, "/avx2:0/scan:1"), "" });
+            row (out, "resting, sorted table, " + knots, { shaper ("Resting", n, "/avx2:1/scan:0/call:0"), shaper ("Resting", n, "/avx2:0/scan:0/call:0"), shaper ("ScalarResting", n, "") });
+            row (out, "resting, scan, " + knots, { shaper ("Resting", n, "/avx2:1/scan:1/call:0"), shaper ("Resting", n, "/avx2:0/scan:1/call:0"), "" });
+            row (out, "  the same in calls of 256, table", { shaper ("Resting", n, "/avx2:1/scan:0/call:256"), shaper ("Resting", n, "/avx2:0/scan:0/call:256"), "" });
+            row (out, "  the same in calls of 256, scan", { shaper ("Resting", n, "/avx2:1/scan:1/call:256"), shaper ("Resting", n, "/avx2:0/scan:1/call:256"), "" });
             row (out, "gliding, " + knots, { shaper ("Gliding", n, "/avx2:1"), shaper ("Gliding", n, "/avx2:0"), shaper ("ScalarGliding", n, "") });
             row (out, "processFrame loop, " + knots, { shaper ("FrameByFrame", n, ""), "", "" });
         }
@@ -470,15 +493,18 @@ public:
 
         out << "\nsorted table over the resting scan      AVX2      SSE2   goal\n";
 
-        for (const auto n : knotCounts)
-        {
-            out << std::left << std::setw (36) << (std::to_string (n) + " knots") << std::right;
+        for (const auto* call : { "/call:0", "/call:256" })
+            for (const auto n : knotCounts)
+            {
+                const auto what = std::to_string (n) + " knots" + (call == std::string ("/call:0") ? "" : ", calls of 256");
+                out << std::left << std::setw (36) << what << std::right;
 
-            for (const auto* avx2 : { "/avx2:1", "/avx2:0" })
-                ratio (out, shaper ("Resting", n, (avx2 + std::string ("/scan:1")).c_str()), shaper ("Resting", n, (avx2 + std::string ("/scan:0")).c_str()));
+                for (const auto* avx2 : { "/avx2:1", "/avx2:0" })
+                    ratio (out, shaper ("Resting", n, (avx2 + std::string ("/scan:1") + call).c_str()),
+                           shaper ("Resting", n, (avx2 + std::string ("/scan:0") + call).c_str()));
 
-            out << "   " << (n == 15 ? ">= 2.00x" : n == 3 ? ">= 1.25x" : "-") << "\n";
-        }
+                out << "   " << (n == 15 ? ">= 2.00x" : n == 3 ? ">= 1.25x" : "-") << "\n";
+            }
 
         out << "\ntwo lanes over one lane x2             AVX2      SSE2\n";
 
@@ -490,7 +516,7 @@ public:
             {
                 out << std::left << std::setw (36) << (std::string (what == std::string ("Resting") ? "resting, " : "gliding, ") + knots) << std::right;
                 const auto peer = shaper (what == std::string ("Resting") ? "ScalarResting" : "ScalarGliding", n, "");
-                const auto scan = what == std::string ("Resting") ? "/scan:0" : "";
+                const auto scan = what == std::string ("Resting") ? "/scan:0/call:0" : "";
                 ratio (out, peer, shaper (what, n, (std::string ("/avx2:1") + scan).c_str()));
                 ratio (out, peer, shaper (what, n, (std::string ("/avx2:0") + scan).c_str()));
                 out << "\n";

@@ -149,34 +149,41 @@ struct Neighbours
     V xLo, yLo, tLo, mLo, xHi, yHi, tHi, mHi;
 };
 
-/** The curve at u between its neighbours, or along an outer knot's tangent line. Every arithmetic
-    step is one operation per lane in a fixed order, so a one-lane evaluation of the same steps
-    gives the same bits whatever V is.
+/** What the curve needs of the two knots around u, with everything that does not depend on u
+    already worked out: the segment between two resting knots is computed once and serves every
+    frame that falls into it. Between the knots a = (u - x0) * r runs from 0 to 1.
 */
 template <typename V>
-inline V curveBetween (const Neighbours<V>& k, V u) noexcept
+struct Segment
 {
-    const V below (noKnotBelow), above (noKnotAbove), one (1.0);
+    V x0, r, c, slope, yLo, yHi, p, q, mHi, dm;
+};
 
-    // Between the neighbours. Outside the knots this runs on a sentinel and is discarded.
+/** The segment between two neighbours. Every arithmetic step is one operation per lane in a fixed
+    order, so a one-lane evaluation of the same steps gives the same bits whatever V is.
+*/
+template <typename V>
+inline Segment<V> segmentBetween (const Neighbours<V>& k) noexcept
+{
     const auto dx = max (k.xHi - k.xLo, V (smallestInterval));
-    const auto r = one / dx;
-    const auto a = (u - k.xLo) * r;
-    const auto b = one - a;
+    const auto r = V (1.0) / dx;
     const auto dy = k.yHi - k.yLo;
     const auto slope = dy * r;
-    const auto line = (k.yLo - slope * k.xLo) + slope * u;
-    const auto hermite = (b * k.yLo + a * k.yHi) + (a * b) * (a * (dy - k.tHi * dx) + b * (k.tLo * dx - dy));
-    const auto m = k.mHi + b * (k.mLo - k.mHi);
-    auto y = line + m * (hermite - line);
+    return { k.xLo, r, k.yLo - slope * k.xLo, slope, k.yLo, k.yHi, dy - k.tHi * dx, k.tLo * dx - dy, k.mHi, k.mLo - k.mHi };
+}
 
-    // Beyond the outermost knots, their tangent lines; the right one wins when both apply. With
-    // no knot below u every knot is at or above it, so the upper neighbour is the leftmost knot
-    // (the lowest slot among equal x, as the scan resolves ties); likewise the lower neighbour is
-    // the rightmost knot when there is none at or above u.
-    y = select (k.xLo == below, k.yHi + (u - k.xHi) * k.tHi, y);
-    y = select (k.xHi == above, k.yLo + (u - k.xLo) * k.tLo, y);
-    return y;
+/** The curve at u between a segment's knots: the straight line blended with the cubic that has
+    the knots' tangents, by their smoothness. Also gives a = (u - x0) * r.
+*/
+template <typename V>
+inline V curveBetween (const Segment<V>& s, V u, V& a) noexcept
+{
+    a = (u - s.x0) * s.r;
+    const auto b = V (1.0) - a;
+    const auto line = s.c + s.slope * u;
+    const auto hermite = (b * s.yLo + a * s.yHi) + (a * b) * (a * s.p + b * s.q);
+    const auto m = s.mHi + b * s.dm;
+    return line + m * (hermite - line);
 }
 
 /** The curve through numKnots >= 1 knots at x, for every lane of V, found by a scan of every knot. */
@@ -217,7 +224,17 @@ inline V evaluateCurve (const KnotSource& source, int numKnots, V x, V symmetric
 
     source.fetch (slotLo, k.yLo, k.tLo, k.mLo);
     source.fetch (slotHi, k.yHi, k.tHi, k.mHi);
-    return curveBetween (k, u) ^ flip;
+
+    // Outside the knots the segment runs on a sentinel and is discarded for the outer knots'
+    // tangent lines; the right one wins when both apply. With no knot below u every knot is at
+    // or above it, so the upper neighbour is the leftmost knot (the lowest slot among equal x,
+    // as the scan resolves ties); likewise the lower neighbour is the rightmost knot when there
+    // is none at or above u.
+    V a;
+    auto y = curveBetween (segmentBetween (k), u, a);
+    y = select (k.xLo == V (noKnotBelow), k.yHi + (u - k.xHi) * k.tHi, y);
+    y = select (k.xHi == V (noKnotAbove), k.yLo + (u - k.xLo) * k.tLo, y);
+    return y ^ flip;
 }
 
 int clampActiveCount (int numActiveKnots) noexcept
@@ -241,7 +258,6 @@ struct alignas (64) BlockState
     std::array<SplineKnot, SplineShaper::numKnotSlots> targets;
     std::array<SplineKnot, SplineShaper::numKnotSlots> firstFrameKnots;
     Double2 alpha;
-    Double2 symmetricSign;
 };
 
 /** True when one smoothing step leaves every active knot exactly as it is. The step is then the
@@ -249,14 +265,14 @@ struct alignas (64) BlockState
     glide has run its course (a few dozen time constants), the knots rest at such a point until a
     parameter moves.
 */
-bool knotsAreSettled (const BlockState& state, int numKnots) noexcept
+bool knotsAreSettled (const SplineKnot* knots, const SplineKnot* targets, Double2 alpha, int numKnots) noexcept
 {
     for (int s = 0; s < numKnots; ++s)
     {
-        auto stepped = state.knots[(size_t) s];
-        glide (stepped, state.targets[(size_t) s], state.alpha);
+        auto stepped = knots[s];
+        glide (stepped, targets[s], alpha);
 
-        if (std::memcmp (&stepped, &state.knots[(size_t) s], sizeof (SplineKnot)) != 0)
+        if (std::memcmp (&stepped, &knots[s], sizeof (SplineKnot)) != 0)
             return false;
     }
 
@@ -264,37 +280,32 @@ bool knotsAreSettled (const BlockState& state, int numKnots) noexcept
 }
 
 //==============================================================================
-/** One row of a sorted lane: the fields of one knot, in one lane. */
+static_assert (SplineShaperTable::maxKnots == SplineShaper::numKnotSlots);
+static_assert (sizeof (SplineShaperTable::Row) == 10 * sizeof (double));
+
+/** The bits of the floating-point control state that change what arithmetic gives: rounding,
+    flush-to-zero and denormals-are-zero (the sticky exception flags left out).
+*/
+std::uint32_t floatingPointMode() noexcept
+{
+   #if WAVELITH_DOUBLE2_SSE2
+    return _mm_getcsr() & ~0x3fu;
+   #else
+    return 0;
+   #endif
+}
+
+/** One knot in one lane. */
 struct SortedRow
 {
     double x, y, tangent, smoothness;
-};
-
-/** The resting knots of both lanes sorted by x, and the thresholds a frame's rank is counted
-    against.
-
-    A lane has a row per distinct x, holding the slot that the scan's tie rule picks (the lowest),
-    between two rows that stand for "no knot": the scan's sentinel x with slot 0's other fields,
-    which is what the scan fetches then. A lookup input with c rows below it has its neighbours in
-    rows c and c + 1, next to each other.
-*/
-struct alignas (64) SortedKnots
-{
-    static constexpr int maxThresholds = 16;
-
-    /** Per real row the x of lane 0 and lane 1, twice (once per frame of a pair), in groups of
-        four rows; +inf past a lane's last row, which nothing is below.
-    */
-    alignas (32) double thresholds[maxThresholds][4];
-    int numThresholds;
-    SortedRow lanes[2][SplineShaper::numKnotSlots + 2];
 };
 
 /** Fills the table from the first numKnots >= 1 knots, or returns false when some knot's x is not
     strictly between the sentinels: such a knot could never be one of the neighbours the scan
     picks (or is not a number), which a table of ranks does not express.
 */
-bool sortKnots (const SplineKnot* knots, int numKnots, SortedKnots& table) noexcept
+bool sortKnots (const SplineKnot* knots, int numKnots, SplineShaperTable& table) noexcept
 {
     int numRows[2];
 
@@ -319,7 +330,9 @@ bool sortKnots (const SplineKnot* knots, int numKnots, SortedKnots& table) noexc
             order[i] = s;
         }
 
-        auto* rows = table.lanes[lane];
+        // One row per distinct x between two rows that stand for "no knot": the scan's sentinel x
+        // with slot 0's other fields, which is what the scan fetches then.
+        SortedRow rows[SplineShaper::numKnotSlots + 2];
         const auto rowOf = [lane] (double x, const SplineKnot& knot) { return SortedRow { x, knot.y[lane], knot.tangent[lane], knot.smoothness[lane] }; };
 
         int last = 0;
@@ -335,30 +348,70 @@ bool sortKnots (const SplineKnot* knots, int numKnots, SortedKnots& table) noexc
 
         rows[last + 1] = rowOf (noKnotAbove, knots[0]);
         numRows[lane] = last;
+
+        // Segment c lies between rows c and c + 1, worked out by the scan's own steps. The outer
+        // ones are the outer knots' tangent lines, c + (u - x0) * r with that knot's y, x and
+        // tangent: the scan's y + (u - x) * tangent, with the rest of the row unused.
+        for (int c = 0; c <= last; ++c)
+        {
+            const auto& lo = rows[c];
+            const auto& hi = rows[c + 1];
+            auto& row = table.segments[lane][c];
+
+            if (c == 0 || c == last)
+            {
+                const auto& outer = c == 0 ? hi : lo;
+                row = { outer.x, outer.tangent, outer.y, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
+                continue;
+            }
+
+            const Neighbours<Double2> k { Double2 (lo.x), Double2 (lo.y), Double2 (lo.tangent), Double2 (lo.smoothness),
+                                          Double2 (hi.x), Double2 (hi.y), Double2 (hi.tangent), Double2 (hi.smoothness) };
+            const auto segment = segmentBetween (k);
+            row = { segment.x0[0], segment.r[0], segment.c[0], segment.slope[0], segment.yLo[0],
+                    segment.yHi[0], segment.p[0], segment.q[0], segment.mHi[0], segment.dm[0] };
+        }
+
+        for (int r = 0; r < SplineShaperTable::maxThresholds; ++r)
+            table.thresholds[r][lane] = table.thresholds[r][lane + 2] = r < last ? rows[r + 1].x : std::numeric_limits<double>::infinity();
+
+        table.firstX[lane] = table.firstX[lane + 2] = rows[1].x;
+        table.lastX[lane] = table.lastX[lane + 2] = rows[last].x;
     }
 
-    // Whole groups of four, so that the count runs four rows per pass.
+    // Whole groups of four, so that the count runs four thresholds per pass.
     table.numThresholds = (std::max (numRows[0], numRows[1]) + 3) & ~3;
-
-    for (int r = 0; r < table.numThresholds; ++r)
-        for (int lane = 0; lane < 2; ++lane)
-            table.thresholds[r][lane] = table.thresholds[r][lane + 2]
-                = r < numRows[lane] ? table.lanes[lane][r + 1].x : std::numeric_limits<double>::infinity();
-
     return true;
 }
 
-/** The fields of the lower and upper neighbour for every lane of V, from the rows at the given
-    ranks (frame-major, lane 0 first). Each lane's two rows are eight consecutive doubles.
+/** The table for the first numKnots >= 1 knots, built again only when they (or the floating-point
+    mode) differ from what it was last built from; false where it cannot serve them.
+*/
+bool prepareTable (const SplineKnot* knots, int numKnots, SplineShaperTable& table) noexcept
+{
+    const auto mode = floatingPointMode();
+    const auto size = (std::size_t) numKnots * sizeof (SplineKnot);
+
+    if (numKnots == table.numBuiltFrom && mode == table.builtInMode && std::memcmp (knots, table.builtFrom.data(), size) == 0)
+        return table.isUsable;
+
+    std::memcpy (table.builtFrom.data(), knots, size);
+    table.numBuiltFrom = numKnots;
+    table.builtInMode = mode;
+    table.isUsable = sortKnots (knots, numKnots, table);
+    return table.isUsable;
+}
+
+/** The segments for every lane of V at the given ranks (frame-major, lane 0 first). A row's fields
+    are fetched two at a time, both lanes' pairs of a frame side by side and then one field per
+    vector.
 */
 template <typename V>
-inline Neighbours<V> fetchRows (const SortedKnots& table, const std::int64_t* ranks) noexcept
+inline Segment<V> fetchSegments (const SplineShaperTable& table, const std::int64_t* ranks) noexcept
 {
-    const double* lane0[] { &table.lanes[0][ranks[0]].x, &table.lanes[0][ranks[V::numFrames == 1 ? 0 : 2]].x };
-    const double* lane1[] { &table.lanes[1][ranks[1]].x, &table.lanes[1][ranks[V::numFrames == 1 ? 1 : 3]].x };
+    const double* lane0[] { &table.segments[0][ranks[0]].x0, &table.segments[0][ranks[V::numFrames == 1 ? 0 : 2]].x0 };
+    const double* lane1[] { &table.segments[1][ranks[1]].x0, &table.segments[1][ranks[V::numFrames == 1 ? 1 : 3]].x0 };
 
-    // Two consecutive fields of both lanes (lane 0's pair and lane 1's pair in each frame), then
-    // one field per vector.
     const auto pairs = [&] (int field, V& first, V& second)
     {
         V ofLane0, ofLane1;
@@ -378,26 +431,27 @@ inline Neighbours<V> fetchRows (const SortedKnots& table, const std::int64_t* ra
         second = secondLanes (ofLane0, ofLane1);
     };
 
-    Neighbours<V> k;
-    pairs (0, k.xLo, k.yLo);
-    pairs (2, k.tLo, k.mLo);
-    pairs (4, k.xHi, k.yHi);
-    pairs (6, k.tHi, k.mHi);
-    return k;
+    Segment<V> s;
+    pairs (0, s.x0, s.r);
+    pairs (2, s.c, s.slope);
+    pairs (4, s.yLo, s.yHi);
+    pairs (6, s.p, s.q);
+    pairs (8, s.mHi, s.dm);
+    return s;
 }
 
-/** The curve at x for every lane of V, its neighbours looked up in a table of resting knots. The
-    neighbours are those the scan finds, bit for bit, and the same steps follow.
+/** The curve at x for every lane of V, its segment looked up in a table of resting knots. The
+    segment is the one the scan finds, bit for bit, and the same steps follow.
 */
 template <typename V>
-inline V evaluateSorted (const SortedKnots& table, V x, V symmetricSign) noexcept
+inline V evaluateSorted (const SplineShaperTable& table, V x, V symmetricSign) noexcept
 {
     const auto flip = x & symmetricSign;
     const auto u = x ^ flip;
 
-    // The rank of u is the number of rows strictly below it, as the scan's lower neighbour is
-    // (u > x is x < u); a NaN u is below nothing and so, as in the scan, takes the leftmost knot
-    // as its upper neighbour.
+    // The rank of u is the number of thresholds strictly below it, as the scan's lower neighbour
+    // is (u > x is x < u); a NaN u is below nothing and so, as in the scan, lies on the leftmost
+    // knot's tangent line.
     typename V::Count rank;
 
     for (int r = 0; r < table.numThresholds; r += 4)
@@ -410,7 +464,11 @@ inline V evaluateSorted (const SortedKnots& table, V x, V symmetricSign) noexcep
 
     std::int64_t ranks[2 * V::numFrames];
     rank.store (ranks);
-    return curveBetween (fetchRows<V> (table, ranks), u) ^ flip;
+    const auto segment = fetchSegments<V> (table, ranks);
+    V a;
+    const auto between = curveBetween (segment, u, a);
+    const auto isBetween = andNot (u > V::load (table.lastX), u > V::load (table.firstX));
+    return select (isBetween, between, segment.c + a) ^ flip;
 }
 
 /** The frame loop of processBuffer: two frames per pass as V, then a last odd one. The
@@ -439,14 +497,16 @@ inline void shapeFrames (EvaluatePair&& evaluatePair, EvaluateFrame&& evaluateFr
 */
 enum class BlockLookup { sortedTable, restingScan, gliding };
 
+/** The frame loop for one lookup. The scans run on the block's copy of the knots; the sorted
+    table needs no copy (`state` is null then).
+*/
 template <typename V>
-inline void shapeBlock (BlockState& state, const SortedKnots& table, BlockLookup lookup,
+inline void shapeBlock (BlockState* state, const SplineShaperTable& table, BlockLookup lookup, Double2 sign,
                         double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
 {
-    const auto sign = state.symmetricSign;
     const V pairSign (sign, sign);
 
-    if (lookup == BlockLookup::sortedTable)
+    if (lookup == BlockLookup::sortedTable || state == nullptr)
     {
         shapeFrames<V> ([&] (V x) { return evaluateSorted (table, x, pairSign); },
                         [&] (Double2 x) { return evaluateSorted (table, x, sign); },
@@ -454,16 +514,16 @@ inline void shapeBlock (BlockState& state, const SortedKnots& table, BlockLookup
     }
     else if (lookup == BlockLookup::restingScan)
     {
-        const StoredKnotPairs<V> pairs { state.knots.data() };
-        const StoredKnots single { state.knots.data() };
+        const StoredKnotPairs<V> pairs { state->knots.data() };
+        const StoredKnots single { state->knots.data() };
         shapeFrames<V> ([&] (V x) { return evaluateCurve (pairs, numKnots, x, pairSign); },
                         [&] (Double2 x) { return evaluateCurve (single, numKnots, x, sign); },
                         interleaved, numFrames);
     }
     else
     {
-        const GlidingKnotPairs<V> pairs { state.knots.data(), state.firstFrameKnots.data(), state.targets.data(), state.alpha };
-        const GlidingKnots single { state.knots.data(), state.targets.data(), state.alpha };
+        const GlidingKnotPairs<V> pairs { state->knots.data(), state->firstFrameKnots.data(), state->targets.data(), state->alpha };
+        const GlidingKnots single { state->knots.data(), state->targets.data(), state->alpha };
         shapeFrames<V> ([&] (V x) { return evaluateCurve (pairs, numKnots, x, pairSign); },
                         [&] (Double2 x) { return evaluateCurve (single, numKnots, x, sign); },
                         interleaved, numFrames);
@@ -476,16 +536,16 @@ inline void shapeBlock (BlockState& state, const SortedKnots& table, BlockLookup
 // the same bits. The kernels are flattened: everything they call is compiled into them for their
 // own target.
 #if WAVELITH_HAS_TWO_FRAMES_AVX2
-__attribute__ ((flatten)) void shapeBlockBaseline (BlockState& state, const SortedKnots& table, BlockLookup lookup,
+__attribute__ ((flatten)) void shapeBlockBaseline (BlockState* state, const SplineShaperTable& table, BlockLookup lookup, Double2 sign,
                                                    double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
 {
-    shapeBlock<TwoFrames> (state, table, lookup, interleaved, numFrames, numKnots);
+    shapeBlock<TwoFrames> (state, table, lookup, sign, interleaved, numFrames, numKnots);
 }
 
-__attribute__ ((flatten, target ("avx2"))) void shapeBlockAvx2 (BlockState& state, const SortedKnots& table, BlockLookup lookup,
+__attribute__ ((flatten, target ("avx2"))) void shapeBlockAvx2 (BlockState* state, const SplineShaperTable& table, BlockLookup lookup, Double2 sign,
                                                                 double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
 {
-    shapeBlock<TwoFramesAvx2> (state, table, lookup, interleaved, numFrames, numKnots);
+    shapeBlock<TwoFramesAvx2> (state, table, lookup, sign, interleaved, numFrames, numKnots);
 }
 
 // Decided while the library loads, so the audio thread never waits for a first-use guard.
@@ -495,10 +555,10 @@ const bool processorHasAvx2 = []
     return __builtin_cpu_supports ("avx2") != 0;
 }();
 #else
-void shapeBlockBaseline (BlockState& state, const SortedKnots& table, BlockLookup lookup,
+void shapeBlockBaseline (BlockState* state, const SplineShaperTable& table, BlockLookup lookup, Double2 sign,
                          double* interleaved, std::uint32_t numFrames, int numKnots) noexcept
 {
-    shapeBlock<TwoFrames> (state, table, lookup, interleaved, numFrames, numKnots);
+    shapeBlock<TwoFrames> (state, table, lookup, sign, interleaved, numFrames, numKnots);
 }
 
 constexpr bool processorHasAvx2 = false;
@@ -547,23 +607,36 @@ void SplineShaper::processBuffer (double* interleaved, std::uint32_t numFrames, 
     if (n == 0 || interleaved == nullptr)
         return;
 
-    BlockState state { knots, targets, {}, smoothingCoefficient, symmetricSignOf (symmetryFlags) };
-    SortedKnots table;
+    const auto sign = symmetricSignOf (symmetryFlags);
     auto lookup = BlockLookup::gliding;
 
-    if (knotsAreSettled (state, n))
-        lookup = restingLookup == RestingLookup::sortedTable && sortKnots (state.knots.data(), n, table)
+    if (knotsAreSettled (knots.data(), targets.data(), smoothingCoefficient, n))
+        lookup = restingLookup == RestingLookup::sortedTable && prepareTable (knots.data(), n, restingTable)
                    ? BlockLookup::sortedTable
                    : BlockLookup::restingScan;
 
-   #if WAVELITH_HAS_TWO_FRAMES_AVX2
-    if (instructionSet == InstructionSet::avx2 && processorHasAvx2)
-        shapeBlockAvx2 (state, table, lookup, interleaved, numFrames, n);
-    else
-   #endif
-        shapeBlockBaseline (state, table, lookup, interleaved, numFrames, n);
+    const auto runKernel = [&] (BlockState* state)
+    {
+       #if WAVELITH_HAS_TWO_FRAMES_AVX2
+        if (instructionSet == InstructionSet::avx2 && processorHasAvx2)
+            shapeBlockAvx2 (state, restingTable, lookup, sign, interleaved, numFrames, n);
+        else
+       #endif
+            shapeBlockBaseline (state, restingTable, lookup, sign, interleaved, numFrames, n);
+    };
 
-    std::copy (state.knots.begin(), state.knots.begin() + n, knots.begin());
+    // The table needs no copy of the knots, and resting knots need no copying back.
+    if (lookup == BlockLookup::sortedTable)
+    {
+        runKernel (nullptr);
+        return;
+    }
+
+    BlockState state { knots, targets, {}, smoothingCoefficient };
+    runKernel (&state);
+
+    if (lookup == BlockLookup::gliding)
+        std::copy (state.knots.begin(), state.knots.begin() + n, knots.begin());
 }
 
 Double2 SplineShaper::evaluate (const SplineKnot* knotsToUse, int numKnots, Double2 x, Double2 symmetry) noexcept

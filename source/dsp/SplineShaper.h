@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SplineKnot.h"
+#include "dsp/SplineShaperTable.h"
 
 #include <array>
 #include <cstdint>
@@ -55,11 +56,12 @@ public:
     /** Replaces every frame of an interleaved two-channel buffer (frame k = channel 0, channel 1
         at interleaved[2k], interleaved[2k + 1]), in order, by processFrame of it.
 
-        The frame loop runs on a copy of the knots on the stack, two frames at a time (in a kernel
-        compiled for AVX2 where the processor has it), and writes the first numActiveKnots current
-        slots back at the end; the result is that of calling processFrame on every frame, bit for
-        bit. When a smoothing step would leave every active knot as it is (the knots rest), the
-        block looks its frames up in a table of the knots sorted by x instead of scanning them.
+        The frame loop runs two frames at a time (in a kernel compiled for AVX2 where the
+        processor has it); the result is that of calling processFrame on every frame, bit for bit.
+        Gliding knots move on a copy on the stack that is written back at the end. When a
+        smoothing step would leave every active knot as it is (the knots rest), the block looks
+        its frames up in a table of the knots sorted by x instead of scanning them; the shaper
+        keeps that table from block to block until the knots change.
     */
     void processBuffer (double* interleaved, std::uint32_t numFrames, int numActiveKnots) noexcept;
 
@@ -73,7 +75,7 @@ public:
     /** How the frame loop finds the neighbours of a frame while the knots rest. */
     enum class RestingLookup
     {
-        sortedTable,    /**< counts the knots below the frame in a table sorted by x, built per block */
+        sortedTable,    /**< counts the knots below the frame in a table sorted by x, kept while the knots rest */
         scan            /**< scans every knot as the gliding loop does */
     };
 
@@ -114,6 +116,10 @@ public:
 
     /** The knot values the parameters ask for, written by SplineParameters::updateTargets. */
     std::array<SplineKnot, numKnotSlots> targets {};
+
+private:
+    /** The resting knots as processBuffer last looked them up. */
+    SplineShaperTable restingTable;
 };
 
 } // namespace wavelith

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined (__SSE2__)
+ #include <xmmintrin.h>
+#endif
+
 using namespace wavelith;
 
 using wavelith::test::ScalarKnot;
@@ -381,4 +385,90 @@ TEST (SplineCurve, RestingLookupsAgreeBitForBitOnAnyKnots)
                     << "trial " << trial << ", value " << i;
         }
     }
+}
+
+TEST (SplineCurve, TheRestingTableFollowsEveryChangeOfKnotsAndFloatingPointMode)
+{
+    // One shaper through a series of blocks, as a host drives it: the table kept from one block
+    // must never serve knots (or a flush-to-zero mode) it was not built for. Each block of the
+    // sorted table is checked against the resting scan of the same knots.
+    using I = SplineShaper::InstructionSet;
+    using L = SplineShaper::RestingLookup;
+    RandomCurves curves;
+    ScalarKnot lanes[2][SplineShaper::numKnotSlots];
+
+    for (auto& lane : lanes)
+        curves.fill (lane, SplineShaper::numKnotSlots);
+
+    // Normal tangents whose products with the knot spacing are not: the segments come out
+    // differently when the processor flushes denormals to zero (the knots still rest).
+    ScalarKnot tiny[2][SplineShaper::numKnotSlots];
+
+    for (int s = 0; s < SplineShaper::numKnotSlots; ++s)
+        tiny[0][s] = tiny[1][s] = { 0.1 * s, 1.0e-300 * s, 3.0e-308, 1.0 };
+
+    auto shaper = SplineShaper::create();
+    const auto load = [&] (const ScalarKnot (&knots)[2][SplineShaper::numKnotSlots])
+    {
+        for (int s = 0; s < SplineShaper::numKnotSlots; ++s)
+            shaper->targets[(size_t) s] = fromLanes (knots[0][s], knots[1][s]);
+
+        shaper->snapToTargets();
+    };
+
+    std::vector<double> input;
+
+    for (int frame = 0; frame < 33; ++frame)
+        for (const auto& lane : lanes)
+            input.push_back (curves.input (lane, SplineShaper::numKnotSlots));
+
+    const auto shaped = [&] (int n, L lookup, I instructionSet)
+    {
+        auto frames = input;
+        shaper->processBuffer (frames.data(), 33, n, instructionSet, lookup);
+        return frames;
+    };
+
+    const auto check = [&] (int n, const char* step)
+    {
+        const auto expected = shaped (n, L::scan, I::baseline);
+
+        for (const auto& loop : frameLoops())
+        {
+            const auto frames = shaped (n, loop.restingLookup, loop.instructionSet);
+            size_t same = 0;
+
+            while (same < frames.size() && bitsOf (frames[same]) == bitsOf (expected[same]))
+                ++same;
+
+            EXPECT_EQ (same, frames.size()) << step << ", " << loop.name << ": the first value that differs";
+        }
+
+        return expected;
+    };
+
+    load (lanes);
+    check (15, "first block");
+    check (6, "fewer active knots");
+    lanes[1][3].y += 0.25;
+    load (lanes);
+    check (6, "one knot moved in one lane");
+    shaper->knots[2].x = Double2 (0.0, -0.0);
+    check (6, "knots written directly");
+
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.05 + 1.3 * (double) i / (double) input.size();
+
+    load (tiny);
+    const auto precise = check (15, "denormal tangents");
+
+   #if defined (__SSE2__)
+    const auto mode = _mm_getcsr();
+    _mm_setcsr (mode | 0x8040);
+    const auto flushed = check (15, "denormal tangents, flushed");
+    _mm_setcsr (mode);
+    check (15, "denormal tangents, precise again");
+    EXPECT_NE (precise, flushed) << "the knots must tell the two modes apart";
+
+   #endif
 }
