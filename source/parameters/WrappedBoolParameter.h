@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/ChangeCountingParameter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 //==============================================================================
@@ -26,9 +28,11 @@ struct WrappedBoolParameter
     juce::RangedAudioParameter* getParameter() const noexcept;
 
     /** Creates a switch in the float form with the given ID (also its name) and default, appends
-        it to the layout and returns the wrapper that views it.
+        it to the layout and returns the wrapper that views it; given a counter, the switch counts
+        its settings into it (ChangeCountingParameter).
     */
     static WrappedBoolParameter createSwitch (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                                               const juce::String& parameterID,
-                                              bool defaultOn);
+                                              bool defaultOn,
+                                              std::shared_ptr<ChangeCountingParameter::Counter> counter = nullptr);
 };
