@@ -195,7 +195,7 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
 {
     BlockSettings settings;
     settings.midSide = parameters.midSide->get();
-    settings.numActiveKnots = parameters.spline->updateTargets (*shaper);
+    settings.numActiveKnots = parameters.spline->updateTargetsIfChanged (*shaper);
 
     // The bypass line only needs a history while there is a latency to keep bypassed audio in.
     settings.writeBypassHistory = getLatencySamples() > 0;
@@ -204,9 +204,12 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
     settings.sampleRate = sampleRate;
     settings.removeDc = removeDc.isOn();
     const auto smoothingTime = 0.001 * (double) parameters.smoothingTime->get();
-    settings.gainCoefficient = gainAlpha (sampleRate, smoothingTime);
-    settings.meterCoefficient = meterAlpha (sampleRate);
-    const auto knotCoefficient = knotAlpha (sampleRate, smoothingTime, (int) wetOversampling.getSettings().order);
+    const auto order = (double) wetOversampling.getSettings().order;
+    settings.gainCoefficient = conversions.gainCoefficient.get (gainAlpha, { sampleRate, smoothingTime });
+    settings.meterCoefficient = conversions.meterCoefficient.get (meterAlpha, { sampleRate });
+    const auto knotCoefficient = conversions.knotCoefficient.get ([] (double rate, double time, double o)
+                                                                  { return knotAlpha (rate, time, (int) o); },
+                                                                  { sampleRate, smoothingTime, order });
     shaper->smoothingCoefficient = Double2 (knotCoefficient, knotCoefficient);
 
     double wetTargets[2], inputGainTargets[2], outputGainTargets[2], symmetry[2];
@@ -214,8 +217,8 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
     for (int c = 0; c < 2; ++c)
     {
         wetTargets[c] = 0.01 * (double) parameters.wet.getChannel (c)->get();
-        inputGainTargets[c] = decibelsToGain (parameters.inputGain.getChannel (c)->get());
-        outputGainTargets[c] = decibelsToGain (parameters.outputGain.getChannel (c)->get());
+        inputGainTargets[c] = conversions.inputGain[c].get (decibelsToGain, { (double) parameters.inputGain.getChannel (c)->get() });
+        outputGainTargets[c] = conversions.outputGain[c].get (decibelsToGain, { (double) parameters.outputGain.getChannel (c)->get() });
         symmetry[c] = parameters.symmetry.getChannel (c).getParameter()->getValue() != 0.0f ? 1.0 : 0.0;
     }
 
