@@ -2,14 +2,6 @@
 
 #include "parameters/ParameterLayoutHelpers.h"
 
-bool WrappedBoolParameter::getValue() const noexcept
-{
-    if (boolParameter != nullptr)
-        return boolParameter->get(); // on at 0.5 or more
-
-    return floatParameter->get() != 0.0f;
-}
-
 juce::RangedAudioParameter* WrappedBoolParameter::getParameter() const noexcept
 {
     if (boolParameter != nullptr)

@@ -22,7 +22,14 @@ struct WrappedBoolParameter
     /** True when the switch is on: a bool parameter at 0.5 or more, a float parameter whose plain
         value is anything but exactly 0.
     */
-    bool getValue() const noexcept;
+    bool getValue() const noexcept
+    {
+        // Inline: the audio path reads a dozen switches per block.
+        if (boolParameter != nullptr)
+            return boolParameter->get(); // on at 0.5 or more
+
+        return floatParameter->get() != 0.0f;
+    }
 
     /** Whichever of the two parameters is set (null for an unassigned switch). */
     juce::RangedAudioParameter* getParameter() const noexcept;

@@ -219,7 +219,7 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
         wetTargets[c] = 0.01 * (double) parameters.wet.getChannel (c)->get();
         inputGainTargets[c] = conversions.inputGain[c].get (decibelsToGain, { (double) parameters.inputGain.getChannel (c)->get() });
         outputGainTargets[c] = conversions.outputGain[c].get (decibelsToGain, { (double) parameters.outputGain.getChannel (c)->get() });
-        symmetry[c] = parameters.symmetry.getChannel (c).getParameter()->getValue() != 0.0f ? 1.0 : 0.0;
+        symmetry[c] = readSymmetry (c);
     }
 
     shaper->symmetryFlags = Double2 (symmetry[0], symmetry[1]);
@@ -230,6 +230,23 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
     // Decided for the whole block: a wet glide that ends inside it is still blended to its end.
     settings.mode = classifyMix (settings.wetTarget, wetState);
     return settings;
+}
+
+double WavelithAudioProcessor::readSymmetry (int channel) noexcept
+{
+    const auto selected = parameters.symmetry.getChannel (channel);
+
+    if (selected.floatParameter == nullptr)
+        return selected.getParameter()->getValue() != 0.0f ? 1.0 : 0.0;
+
+    // A float switch's normalised value is the range conversion of its plain value, and that
+    // conversion (snapping included) is the costly part: it is redone only when the plain value
+    // of that parameter changes.
+    auto* parameter = selected.floatParameter;
+    const auto source = parameter == parameters.symmetry.channels[0].floatParameter ? 0 : 1;
+    return conversions.symmetry[source].get ([parameter] (double value)
+                                             { return parameter->convertTo0to1 ((float) value) != 0.0f ? 1.0 : 0.0; },
+                                             { (double) parameter->get() });
 }
 
 void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32_t n, const BlockSettings& settings,
@@ -277,7 +294,9 @@ void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32
         }
 
         progress.anyUpSampled = true;
-        mixSilentFrames (progress.framesBeforeFirstUpSampled, settings);
+
+        if (progress.framesBeforeFirstUpSampled > 0)
+            mixSilentFrames (progress.framesBeforeFirstUpSampled, settings);
     }
 
     auto& upSampled = wetOversampling.upSampledOutput();

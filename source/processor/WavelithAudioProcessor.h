@@ -141,6 +141,7 @@ private:
     template <typename Sample>
     void processInChunks (juce::AudioBuffer<Sample>& buffer) noexcept;
     BlockSettings readBlockSettings() noexcept;
+    double readSymmetry (int channel) noexcept;
     void processChunk (double* channel0, double* channel1, std::uint32_t n, const BlockSettings& settings,
                        BlockProgress& progress) noexcept;
     void mixSilentFrames (std::uint32_t numFrames, const BlockSettings& settings) noexcept;
@@ -155,13 +156,14 @@ private:
     std::uint32_t maximumChunkLength = defaultChunkLength;
     std::uint32_t chunkLength = 0; // the prepared block, at most the maximum: what the buffers below and both engines hold
 
-    /** The exp() conversions of readBlockSettings, redone only when their parameters change. */
+    /** The costly conversions of readBlockSettings, redone only when their parameters change. */
     struct BlockConversions
     {
         RecomputedOnChange<2> gainCoefficient;
         RecomputedOnChange<1> meterCoefficient;
         RecomputedOnChange<3> knotCoefficient;
         RecomputedOnChange<1> inputGain[2], outputGain[2];
+        RecomputedOnChange<1> symmetry[2]; // per "Symmetry" parameter, not per lane
     };
 
     BlockConversions conversions;
