@@ -92,7 +92,6 @@ void WavelithAudioProcessor::setMaximumChunkLength (int frames) noexcept
 
 void WavelithAudioProcessor::sizeChunkBuffers()
 {
-    dryBuffer.setNumSamples (chunkLength);
     conversionBuffer.setNumSamples (chunkLength);
     silentFrames.setNumChannels (4);
     silentFrames.setNumSamples (chunkLength);
@@ -255,22 +254,13 @@ void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32
     silenceNonFinite (ch0, (int) n);
     silenceNonFinite (ch1, (int) n);
 
+    const double* const channels[] = { ch0, ch1 };
+
     if (settings.writeBypassHistory)
-    {
-        const double* const input[] = { ch0, ch1 };
-        bypassDelay.write (input, 2, (int) n);
-    }
+        bypassDelay.write (channels, 2, (int) n);
 
     if (settings.midSide)
         encodeMidSide (ch0, ch1, n);
-
-    // The dry copy is taken after mid/side encoding and before the input gain.
-    std::copy (ch0, ch0 + n, dryBuffer.getChannel (0));
-    std::copy (ch1, ch1 + n, dryBuffer.getChannel (1));
-
-    rampGain (ch0, ch1, n, inputGainState, settings.inputGainTarget, settings.gainCoefficient);
-    inputSpan.measure (0, ch0, n);
-    inputSpan.measure (1, ch1, n);
 
     // The minimum-phase path hands out its whole work buffer, so the engines are set to the
     // length at hand (within what prepareToPlay sized them for, so nothing is allocated).
@@ -278,9 +268,15 @@ void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32
         if (engine->getSettings().maxBlockLength != n)
             engine->setMaxBlockLength (n);
 
-    const double* const wetInput[] = { ch0, ch1 };
-    const auto numUpSampled = wetOversampling.upSample (wetInput, n);
-    dryOversampling.upSample (dryBuffer.getPointers(), n);
+    // The dry signal is the one after mid/side encoding and before the input gain: the dry
+    // engine takes it before the gain is applied in place, and keeps what it needs of it.
+    dryOversampling.upSample (channels, n);
+
+    rampGain (ch0, ch1, n, inputGainState, settings.inputGainTarget, settings.gainCoefficient);
+    inputSpan.measure (0, ch0, n);
+    inputSpan.measure (1, ch1, n);
+
+    const auto numUpSampled = wetOversampling.upSample (channels, n);
 
     if (! progress.anyUpSampled)
     {

@@ -171,7 +171,6 @@ private:
     Double2 inputGainState { 1.0, 1.0 };
     Double2 outputGainState { 1.0, 1.0 };
     Double2 wetState { 1.0, 1.0 };
-    polyrate::ChannelBuffer dryBuffer;
     polyrate::ChannelBuffer conversionBuffer;
     polyrate::PairInterleavedBuffer silentFrames;
     std::unique_ptr<MeterState> meterState;
