@@ -267,8 +267,16 @@ int compare (const juce::String& self, const juce::String& peer, const std::vect
         for (size_t k = 0; k < configurations.size(); ++k)
         {
             const auto& configuration = configurations[k];
-            const auto mine = runChild (self, configuration, seconds, chunkLength);
-            const auto other = withPeer ? runChild (peer, configuration, seconds, 0) : std::optional<Measurement> (Measurement {});
+            // A second try for each: on a shared machine a child failed once in a few hundred runs.
+            auto mine = runChild (self, configuration, seconds, chunkLength);
+
+            if (! mine.has_value())
+                mine = runChild (self, configuration, seconds, chunkLength);
+
+            auto other = withPeer ? runChild (peer, configuration, seconds, 0) : std::optional<Measurement> (Measurement {});
+
+            if (! other.has_value())
+                other = runChild (peer, configuration, seconds, 0);
 
             if (! mine.has_value() || ! other.has_value())
             {
