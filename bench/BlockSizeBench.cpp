@@ -234,6 +234,7 @@ struct Summary
 {
     double nsPerFrame, peak, instance, ratioToPeer;
     bool sameAsPeer, consistent;
+    std::vector<double> times; // per repetition, for ratios within a repetition
 };
 
 int compare (const juce::String& self, const juce::String& peer, const std::vector<int>& blockLengths, double seconds,
@@ -249,7 +250,8 @@ int compare (const juce::String& self, const juce::String& peer, const std::vect
 
     std::printf ("Host block length against time per frame and peak memory, stereo at 48 kHz, default curve, fully wet.\n"
                  "\"now\" is this build%s; medians of %d repetitions%s.\n"
-                 "time/@512: cost per frame against the cost at 512 (goal: 32 <= 1.15, 8192 and 32768 <= 1.05).\n"
+                 "time/@512: cost per frame against the cost at 512 in the same repetition, median over repetitions\n"
+                 "(goal: 32 <= 1.15, 8192 and 32768 <= 1.05).\n"
                  "instance MB: how much the process peak grew from just before the instance was made.\n\n",
                  chunkLength > 0 ? (" with chunks of at most " + std::to_string (chunkLength)).c_str() : "",
                  repeats, withPeer ? ", \"today\" the peer build, run alternately with ours, ratio = median of per-repetition ratios" : "");
@@ -258,18 +260,25 @@ int compare (const juce::String& self, const juce::String& peer, const std::vect
                  withPeer ? "now/today" : "", "time/@512", withPeer ? "today" : "", "peak MB", withPeer ? "today" : "", "inst. MB",
                  withPeer ? "today" : "", withPeer ? "same output" : "");
 
-    std::map<std::pair<int, bool>, std::map<int, Summary>> ours, theirs;
-    bool failed = false;
+    // Every repetition runs every configuration, so that the blocks a ratio compares ran close
+    // together in time: on a shared machine the load drifts over minutes.
+    std::vector<std::vector<Measurement>> a (configurations.size()), b (configurations.size());
 
-    for (const auto& configuration : configurations)
+    for (int r = 0; r < repeats; ++r)
     {
-        std::vector<Measurement> a, b;
-        std::vector<double> ratios;
-
-        for (int r = 0; r < repeats; ++r)
+        for (size_t k = 0; k < configurations.size(); ++k)
         {
-            const auto mine = runChild (self, configuration, seconds, chunkLength);
-            const auto other = withPeer ? runChild (peer, configuration, seconds, 0) : std::optional<Measurement> (Measurement {});
+            const auto& configuration = configurations[k];
+            // A second try for each: on a shared machine a child failed once in a few hundred runs.
+            auto mine = runChild (self, configuration, seconds, chunkLength);
+
+            if (! mine.has_value())
+                mine = runChild (self, configuration, seconds, chunkLength);
+
+            auto other = withPeer ? runChild (peer, configuration, seconds, 0) : std::optional<Measurement> (Measurement {});
+
+            if (! other.has_value())
+                other = runChild (peer, configuration, seconds, 0);
 
             if (! mine.has_value() || ! other.has_value())
             {
@@ -278,12 +287,22 @@ int compare (const juce::String& self, const juce::String& peer, const std::vect
                 return 1;
             }
 
-            a.push_back (*mine);
-            b.push_back (*other);
-
-            if (withPeer)
-                ratios.push_back (mine->nsPerFrame / other->nsPerFrame);
+            a[k].push_back (*mine);
+            b[k].push_back (*other);
         }
+    }
+
+    std::map<std::pair<int, bool>, std::map<int, Summary>> ours, theirs;
+    bool failed = false;
+
+    for (size_t k = 0; k < configurations.size(); ++k)
+    {
+        const auto& configuration = configurations[k];
+        std::vector<double> ratios;
+
+        if (withPeer)
+            for (int r = 0; r < repeats; ++r)
+                ratios.push_back (a[k][(size_t) r].nsPerFrame / b[k][(size_t) r].nsPerFrame);
 
         const auto summarise = [] (const std::vector<Measurement>& m, double ratio, const std::string& peerChecksum)
         {
@@ -297,29 +316,42 @@ int compare (const juce::String& self, const juce::String& peer, const std::vect
             }
 
             const auto consistent = std::all_of (m.begin(), m.end(), [&] (const Measurement& x) { return x.checksum == m.front().checksum; });
-            return Summary { median (t), median (p), median (i), ratio, m.front().checksum == peerChecksum, consistent };
+            return Summary { median (t), median (p), median (i), ratio, m.front().checksum == peerChecksum, consistent, t };
         };
 
         const auto key = std::make_pair (configuration.order, configuration.linearPhase);
-        const auto mine = summarise (a, median (ratios), b.front().checksum);
+        const auto mine = summarise (a[k], median (ratios), b[k].front().checksum);
         ours[key][configuration.blockLength] = mine;
-        theirs[key][configuration.blockLength] = summarise (b, 0.0, a.front().checksum);
+        theirs[key][configuration.blockLength] = summarise (b[k], 0.0, a[k].front().checksum);
         failed = failed || ! mine.consistent || (withPeer && ! mine.sameAsPeer);
     }
+
+    // The median over repetitions of a block's time against the time at 512 in the same one.
+    const auto relativeTo512 = [] (const std::map<int, Summary>& rows, const Summary& row)
+    {
+        if (rows.count (512) == 0)
+            return 0.0;
+
+        const auto& reference = rows.at (512).times;
+        std::vector<double> ratios;
+
+        for (size_t r = 0; r < row.times.size() && r < reference.size(); ++r)
+            if (reference[r] > 0.0)
+                ratios.push_back (row.times[r] / reference[r]);
+
+        return median (ratios);
+    };
 
     // The table, with the ratios to the block of 512 once all of a path's blocks are measured.
     for (const auto& [key, rows] : ours)
     {
         const auto path = std::string (key.second ? "linear " : "minimum ") + std::to_string (1 << key.first) + "x";
-        const auto reference = rows.count (512) != 0 ? rows.at (512).nsPerFrame : 0.0;
-        const auto peerReference = theirs[key].count (512) != 0 ? theirs[key].at (512).nsPerFrame : 0.0;
-
         for (const auto& [blockLength, row] : rows)
         {
             const auto& peerRow = theirs[key][blockLength];
             const auto goal = blockLength == 32 ? " (1.15)" : blockLength == 8192 || blockLength == 32768 ? " (1.05)" : "";
-            const auto relative = reference > 0.0 ? row.nsPerFrame / reference : 0.0;
-            const auto peerRelative = peerReference > 0.0 ? peerRow.nsPerFrame / peerReference : 0.0;
+            const auto relative = relativeTo512 (rows, row);
+            const auto peerRelative = relativeTo512 (theirs[key], peerRow);
 
             if (withPeer)
                 std::printf ("%-14s %6d | %9.2f %9.2f %9.3f | %6.3f%-7s %5.3f | %9.1f %9.1f | %9.1f %9.1f | %s\n", path.c_str(), blockLength,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/ChangeCountingParameter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace wavelith
@@ -15,10 +17,17 @@ Parameter* addToLayout (ParameterLayout& layout, std::unique_ptr<Parameter> para
     return view;
 }
 
-/** Appends a float parameter whose name is its ID (version hint 0, default attributes). */
+/** Appends a float parameter whose name is its ID (version hint 0, default attributes); given
+    a counter, the parameter counts its settings into it (ChangeCountingParameter).
+*/
 inline juce::AudioParameterFloat* addFloatParameter (ParameterLayout& layout, const juce::String& parameterID,
-                                                     juce::NormalisableRange<float> range, float defaultValue)
+                                                     juce::NormalisableRange<float> range, float defaultValue,
+                                                     std::shared_ptr<ChangeCountingParameter::Counter> counter = nullptr)
 {
+    if (counter != nullptr)
+        return addToLayout (layout, std::make_unique<ChangeCountingParameter> (parameterID, range, defaultValue,
+                                                                               std::move (counter)));
+
     return addToLayout (layout, std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { parameterID, 0 },
                                                                              parameterID, range, defaultValue));
 }

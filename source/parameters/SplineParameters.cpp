@@ -34,8 +34,8 @@ SplineParameters::SplineParameters (const juce::String& prefix,
         KnotParameters knot;
 
         const auto enabledByDefault = isKnotEnabledByDefault (i);
-        knot.enabled = WrappedBoolParameter::createSwitch (layout, prefix + "enabled" + knotSuffix, enabledByDefault);
-        knot.linked = WrappedBoolParameter::createSwitch (layout, prefix + "linked" + knotSuffix, true);
+        knot.enabled = WrappedBoolParameter::createSwitch (layout, prefix + "enabled" + knotSuffix, enabledByDefault, changes);
+        knot.linked = WrappedBoolParameter::createSwitch (layout, prefix + "linked" + knotSuffix, true, changes);
 
         // Knot n sits at n / 16 of the ranges, so the defaults lie evenly on the identity line.
         const float position = (float) (i + 1) / (float) (numKnots + 1);
@@ -44,10 +44,10 @@ SplineParameters::SplineParameters (const juce::String& prefix,
         {
             const auto suffix = knotSuffix + (channel == 0 ? "_ch0" : "_ch1");
             auto& values = knot.channels[(size_t) channel];
-            values.x = addFloatParameter (layout, prefix + "X" + suffix, rangeX, rangeX.convertFrom0to1 (position));
-            values.y = addFloatParameter (layout, prefix + "Y" + suffix, rangeY, rangeY.convertFrom0to1 (position));
-            values.tangent = addFloatParameter (layout, prefix + "Tangent" + suffix, rangeTangent, defaultTangent);
-            values.smoothness = addFloatParameter (layout, prefix + "Smoothness" + suffix, rangeSmoothness, 1.0f);
+            values.x = addFloatParameter (layout, prefix + "X" + suffix, rangeX, rangeX.convertFrom0to1 (position), changes);
+            values.y = addFloatParameter (layout, prefix + "Y" + suffix, rangeY, rangeY.convertFrom0to1 (position), changes);
+            values.tangent = addFloatParameter (layout, prefix + "Tangent" + suffix, rangeTangent, defaultTangent, changes);
+            values.smoothness = addFloatParameter (layout, prefix + "Smoothness" + suffix, rangeSmoothness, 1.0f, changes);
         }
 
         knot.previousLinked = false;
@@ -100,6 +100,9 @@ void SplineParameters::readKnotSet (KnotSet& set) const noexcept
 
 int SplineParameters::updateTargets (SplineShaper& shaper) noexcept
 {
+    // Loaded before the values: a setting that lands during the reading shows as a change later.
+    const auto changeCount = changes->load (std::memory_order_acquire);
+
     KnotSet set;
     readKnotSet (set);
 
@@ -113,17 +116,29 @@ int SplineParameters::updateTargets (SplineShaper& shaper) noexcept
     // the curve jumps instead. Only the first changed knot is taken up per call; any later one
     // still differs from its remembered switches and snaps again next time.
     const auto numSets = std::min (knotParameters.size(), (size_t) KnotSet::maxKnots);
+    auto switchesPending = false;
 
     for (size_t i = 0; i < numSets; ++i)
     {
         if (knotParameters[i].haveFlagsChanged (set.knots[i]))
         {
             shaper.snapToTargets();
+            switchesPending = i + 1 < numSets;
             break;
         }
     }
 
+    loaded = { &shaper, changeCount, switchesPending, set.numSlots };
     return set.numSlots;
+}
+
+int SplineParameters::updateTargetsIfChanged (SplineShaper& shaper) noexcept
+{
+    if (&shaper == loaded.shaper && ! loaded.switchesPending
+        && changes->load (std::memory_order_acquire) == loaded.changeCount)
+        return loaded.numSlots;
+
+    return updateTargets (shaper);
 }
 
 } // namespace wavelith

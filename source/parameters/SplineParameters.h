@@ -3,7 +3,9 @@
 #include "parameters/KnotParameters.h"
 #include "parameters/KnotSet.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace wavelith
@@ -57,6 +59,17 @@ public:
     */
     int updateTargets (SplineShaper& shaper) noexcept;
 
+    /** updateTargets, skipped when it would change nothing: when the shaper is the one the last
+        call loaded, no knot parameter has been set since that call began reading, and that call
+        left no changed switches to take up. One atomic load then instead of 150 parameters.
+
+        Audio thread: no allocation, no lock. The shaper's targets and fixed knots must not be
+        written by anyone else in between.
+
+        @returns the number of active knots, as updateTargets does
+    */
+    int updateTargetsIfChanged (SplineShaper& shaper) noexcept;
+
     std::vector<KnotParameters> knotParameters;
     std::vector<FixedKnot> fixedKnots;
     juce::NormalisableRange<float> rangeX;
@@ -67,6 +80,21 @@ public:
         the knot panel's knobs); empty in this plug-in.
     */
     juce::String xUnit, yUnit;
+
+private:
+    /** Counts every setting of a knot parameter (each of them shares it). */
+    std::shared_ptr<ChangeCountingParameter::Counter> changes = std::make_shared<ChangeCountingParameter::Counter> (0u);
+
+    /** What the last updateTargets loaded, and from which count on. */
+    struct LoadedTargets
+    {
+        const SplineShaper* shaper = nullptr;
+        std::uint32_t changeCount = 0;
+        bool switchesPending = false; // a changed knot's switches are left for the next load
+        int numSlots = 0;
+    };
+
+    LoadedTargets loaded;
 };
 
 } // namespace wavelith

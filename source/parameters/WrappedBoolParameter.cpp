@@ -4,14 +4,6 @@
 
 namespace wavelith
 {
-bool WrappedBoolParameter::getValue() const noexcept
-{
-    if (boolParameter != nullptr)
-        return boolParameter->get(); // on at 0.5 or more
-
-    return floatParameter->get() != 0.0f;
-}
-
 juce::RangedAudioParameter* WrappedBoolParameter::getParameter() const noexcept
 {
     if (boolParameter != nullptr)
@@ -22,12 +14,13 @@ juce::RangedAudioParameter* WrappedBoolParameter::getParameter() const noexcept
 
 WrappedBoolParameter WrappedBoolParameter::createSwitch (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                                                          const juce::String& parameterID,
-                                                         bool defaultOn)
+                                                         bool defaultOn,
+                                                         std::shared_ptr<ChangeCountingParameter::Counter> counter)
 {
     WrappedBoolParameter result;
     result.floatParameter = wavelith::addFloatParameter (layout, parameterID,
                                                          juce::NormalisableRange<float> (0.0f, 1.0f, 1.0f, 1.0f),
-                                                         defaultOn ? 1.0f : 0.0f);
+                                                         defaultOn ? 1.0f : 0.0f, std::move (counter));
     return result;
 }
 

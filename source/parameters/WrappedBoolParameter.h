@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/ChangeCountingParameter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace wavelith
@@ -22,17 +24,26 @@ struct WrappedBoolParameter
     /** True when the switch is on: a bool parameter at 0.5 or more, a float parameter whose plain
         value is anything but exactly 0.
     */
-    bool getValue() const noexcept;
+    bool getValue() const noexcept
+    {
+        // Inline: the audio path reads a dozen switches per block.
+        if (boolParameter != nullptr)
+            return boolParameter->get(); // on at 0.5 or more
+
+        return floatParameter->get() != 0.0f;
+    }
 
     /** Whichever of the two parameters is set (null for an unassigned switch). */
     juce::RangedAudioParameter* getParameter() const noexcept;
 
     /** Creates a switch in the float form with the given ID (also its name) and default, appends
-        it to the layout and returns the wrapper that views it.
+        it to the layout and returns the wrapper that views it; given a counter, the switch counts
+        its settings into it (ChangeCountingParameter).
     */
     static WrappedBoolParameter createSwitch (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                                               const juce::String& parameterID,
-                                              bool defaultOn);
+                                              bool defaultOn,
+                                              std::shared_ptr<ChangeCountingParameter::Counter> counter = nullptr);
 };
 
 } // namespace wavelith

@@ -94,7 +94,6 @@ void WavelithAudioProcessor::setMaximumChunkLength (int frames) noexcept
 
 void WavelithAudioProcessor::sizeChunkBuffers()
 {
-    dryBuffer.setNumSamples (chunkLength);
     conversionBuffer.setNumSamples (chunkLength);
     silentFrames.setNumChannels (4);
     silentFrames.setNumSamples (chunkLength);
@@ -197,7 +196,7 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
 {
     BlockSettings settings;
     settings.midSide = parameters.midSide->get();
-    settings.numActiveKnots = parameters.spline->updateTargets (*shaper);
+    settings.numActiveKnots = parameters.spline->updateTargetsIfChanged (*shaper);
 
     // The bypass line only needs a history while there is a latency to keep bypassed audio in.
     settings.writeBypassHistory = getLatencySamples() > 0;
@@ -206,9 +205,12 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
     settings.sampleRate = sampleRate;
     settings.removeDc = removeDc.isOn();
     const auto smoothingTime = 0.001 * (double) parameters.smoothingTime->get();
-    settings.gainCoefficient = gainAlpha (sampleRate, smoothingTime);
-    settings.meterCoefficient = meterAlpha (sampleRate);
-    const auto knotCoefficient = knotAlpha (sampleRate, smoothingTime, (int) wetOversampling.getSettings().order);
+    const auto order = (double) wetOversampling.getSettings().order;
+    settings.gainCoefficient = conversions.gainCoefficient.get (gainAlpha, { sampleRate, smoothingTime });
+    settings.meterCoefficient = conversions.meterCoefficient.get (meterAlpha, { sampleRate });
+    const auto knotCoefficient = conversions.knotCoefficient.get ([] (double rate, double time, double o)
+                                                                  { return knotAlpha (rate, time, (int) o); },
+                                                                  { sampleRate, smoothingTime, order });
     shaper->smoothingCoefficient = Double2 (knotCoefficient, knotCoefficient);
 
     double wetTargets[2], inputGainTargets[2], outputGainTargets[2], symmetry[2];
@@ -216,8 +218,8 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
     for (int c = 0; c < 2; ++c)
     {
         wetTargets[c] = 0.01 * (double) parameters.wet.getChannel (c)->get();
-        inputGainTargets[c] = decibelsToGain (parameters.inputGain.getChannel (c)->get());
-        outputGainTargets[c] = decibelsToGain (parameters.outputGain.getChannel (c)->get());
+        inputGainTargets[c] = conversions.inputGain[c].get (decibelsToGain, { (double) parameters.inputGain.getChannel (c)->get() });
+        outputGainTargets[c] = conversions.outputGain[c].get (decibelsToGain, { (double) parameters.outputGain.getChannel (c)->get() });
         symmetry[c] = parameters.symmetry.getChannel (c).getValue() ? 1.0 : 0.0;
     }
 
@@ -237,22 +239,13 @@ void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32
     silenceNonFinite (ch0, (int) n);
     silenceNonFinite (ch1, (int) n);
 
+    const double* const channels[] = { ch0, ch1 };
+
     if (settings.writeBypassHistory)
-    {
-        const double* const input[] = { ch0, ch1 };
-        bypassDelay.write (input, 2, (int) n);
-    }
+        bypassDelay.write (channels, 2, (int) n);
 
     if (settings.midSide)
         encodeMidSide (ch0, ch1, n);
-
-    // The dry copy is taken after mid/side encoding and before the input gain.
-    std::copy (ch0, ch0 + n, dryBuffer.getChannel (0));
-    std::copy (ch1, ch1 + n, dryBuffer.getChannel (1));
-
-    LaneSpan inputRange;
-    rampGain (ch0, ch1, n, inputGainState, settings.inputGainTarget, settings.gainCoefficient, inputRange);
-    inputSpan.widen (inputRange);
 
     // The minimum-phase path hands out its whole work buffer, so the engines are set to the
     // length at hand (within what prepareToPlay sized them for, so nothing is allocated).
@@ -260,9 +253,15 @@ void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32
         if (engine->getSettings().maxBlockLength != n)
             engine->setMaxBlockLength (n);
 
-    const double* const wetInput[] = { ch0, ch1 };
-    const auto numUpSampled = wetOversampling.upSample (wetInput, n);
-    dryOversampling.upSample (dryBuffer.getPointers(), n);
+    // The dry signal is the one after mid/side encoding and before the input gain: the dry
+    // engine takes it before the gain is applied in place, and keeps what it needs of it.
+    dryOversampling.upSample (channels, n);
+
+    LaneSpan inputRange;
+    rampGain (ch0, ch1, n, inputGainState, settings.inputGainTarget, settings.gainCoefficient, inputRange);
+    inputSpan.widen (inputRange);
+
+    const auto numUpSampled = wetOversampling.upSample (channels, n);
 
     if (! progress.anyUpSampled)
     {
@@ -276,7 +275,9 @@ void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32
         }
 
         progress.anyUpSampled = true;
-        mixSilentFrames (progress.framesBeforeFirstUpSampled, settings);
+
+        if (progress.framesBeforeFirstUpSampled > 0)
+            mixSilentFrames (progress.framesBeforeFirstUpSampled, settings);
     }
 
     auto& upSampled = wetOversampling.upSampledOutput();

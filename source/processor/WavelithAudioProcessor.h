@@ -13,6 +13,7 @@
 #include "processor/ABComparison.h"
 #include "processor/EditHistory.h"
 #include "processor/InputSpan.h"
+#include "processor/RecomputedOnChange.h"
 #include "processor/StateTreeSwitch.h"
 
 #include <atomic>
@@ -156,11 +157,20 @@ private:
     std::uint32_t maximumChunkLength = defaultChunkLength;
     std::uint32_t chunkLength = 0; // the prepared block, at most the maximum: what the buffers below and both engines hold
 
+    /** The costly conversions of readBlockSettings, redone only when their parameters change. */
+    struct BlockConversions
+    {
+        RecomputedOnChange<2> gainCoefficient;
+        RecomputedOnChange<1> meterCoefficient;
+        RecomputedOnChange<3> knotCoefficient;
+        RecomputedOnChange<1> inputGain[2], outputGain[2];
+    };
+
+    BlockConversions conversions;
     std::unique_ptr<SplineShaper> shaper;
     Double2 inputGainState { 1.0, 1.0 };
     Double2 outputGainState { 1.0, 1.0 };
     Double2 wetState { 1.0, 1.0 };
-    polyrate::ChannelBuffer dryBuffer;
     polyrate::ChannelBuffer conversionBuffer;
     polyrate::PairInterleavedBuffer silentFrames;
     std::unique_ptr<MeterState> meterState;

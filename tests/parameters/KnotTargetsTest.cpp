@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace wavelith;
@@ -211,6 +213,104 @@ TEST_F (KnotTargets, LoadingNeitherAllocatesNorLocks)
     spline.updateTargets (*shaper);
     EXPECT_EQ (counter.getAllocations(), 0);
     EXPECT_EQ (counter.getLocks(), 0);
+}
+
+// The audio path loads the knots only when a knot parameter was set since its last load. Each
+// step below sets values one way between two blocks on two processors alike; one loads as the
+// audio path does, the other reads every parameter every time, and both shapers glide a step
+// after each load: they must stay the same to the bit, so no setting is ever missed.
+TEST (SkippedKnotLoads, LeaveTheShaperAsAFullReadingWould)
+{
+    enum class Way { notifying, withoutTellingListeners, fromAnotherThread, stateRestore };
+    struct Step { Way way; std::vector<std::pair<const char*, float>> values; };
+    const Step steps[] {
+        { Way::notifying, {} }, // nothing set: the load is skipped
+        { Way::notifying, { { "Y_k8_ch0", 0.5f } } },
+        { Way::notifying, {} },
+        { Way::withoutTellingListeners, { { "X_k10_ch1", 0.1f } } },
+        { Way::withoutTellingListeners, { { "linked_k10", 0.0f } } },
+        { Way::notifying, {} },
+        { Way::fromAnotherThread, { { "Tangent_k12_ch0", -3.0f }, { "Smoothness_k12_ch1", 0.3f } } },
+        // Three switches at once are taken up over three loads, also with nothing set in
+        // between; a value set after that glides (had a switch been left, it would snap).
+        { Way::notifying, { { "enabled_k2", 1.0f }, { "enabled_k4", 1.0f }, { "enabled_k14", 1.0f } } },
+        { Way::notifying, {} },
+        { Way::notifying, {} },
+        { Way::notifying, { { "Y_k8_ch0", 0.9f } } },
+        { Way::stateRestore, { { "Y_k8_ch0", -0.25f }, { "enabled_k10", 0.0f } } },
+        { Way::notifying, { { "Y_k10_ch0", 1.0f } } }, // a disabled knot's value
+        { Way::notifying, { { "Y_k8_ch0", -0.25f } } }, // the value it already has
+        { Way::fromAnotherThread, { { "linked_k8", 0.0f } } },
+        { Way::notifying, {} },
+    };
+
+    WavelithAudioProcessor processors[2];
+    std::unique_ptr<SplineShaper> shapers[] { SplineShaper::create(), SplineShaper::create() };
+
+    const auto apply = [] (WavelithAudioProcessor& processor, const Step& step)
+    {
+        auto& state = *processor.parameters.valueTreeState;
+
+        if (step.way == Way::stateRestore)
+        {
+            auto tree = state.copyState();
+
+            for (const auto& [id, value] : step.values)
+                tree.getChildWithProperty ("id", id).setProperty ("value", value, nullptr);
+
+            state.replaceState (tree);
+            return;
+        }
+
+        const auto set = [&]
+        {
+            for (const auto& [id, value] : step.values)
+            {
+                juce::AudioProcessorParameter* parameter = state.getParameter (id);
+                const auto normalised = state.getParameter (id)->convertTo0to1 (value);
+
+                if (step.way == Way::withoutTellingListeners)
+                    parameter->setValue (normalised);
+                else
+                    parameter->setValueNotifyingHost (normalised);
+            }
+        };
+
+        if (step.way == Way::fromAnotherThread)
+            std::thread (set).join();
+        else
+            set();
+    };
+
+    const auto sameBits = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+
+    // A fresh knot set counts as changed and is taken up a knot per load: settle it first, or
+    // every load below would read anyway.
+    for (int i = 0; i <= SplineParameters::numKnots; ++i)
+    {
+        processors[0].parameters.spline->updateTargetsIfChanged (*shapers[0]);
+        processors[1].parameters.spline->updateTargets (*shapers[1]);
+    }
+
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        for (auto& processor : processors)
+            apply (processor, steps[i]);
+
+        const auto skipping = processors[0].parameters.spline->updateTargetsIfChanged (*shapers[0]);
+        const auto reading = processors[1].parameters.spline->updateTargets (*shapers[1]);
+
+        for (auto& shaper : shapers)
+        {
+            shaper->smoothingCoefficient = Double2 (0.5);
+            shaper->processFrame (Double2(), SplineShaper::numKnotSlots);
+        }
+
+        SCOPED_TRACE ("step " + std::to_string (i));
+        ASSERT_EQ (skipping, reading);
+        ASSERT_TRUE (sameBits (shapers[0]->targets, shapers[1]->targets));
+        ASSERT_TRUE (sameBits (shapers[0]->knots, shapers[1]->knots));
+    }
 }
 
 TEST (FixedKnots, ComeFirstNeverGlideAndNeverOverflowTheSlots)

@@ -448,6 +448,15 @@ TEST (Pipeline, AudioCallbackNeitherAllocatesNorLocks)
                     juce::AudioBuffer<double> buffer (channels, 2, blockLength);
                     floats.setSize (2, blockLength, false, false, true);
 
+                    // Every third block follows a change of the knots and the smoothed values, so
+                    // that blocks which read them run as well as blocks which reuse the last reading.
+                    if (round % 3 == 0)
+                    {
+                        p.set ("Y_k8_ch0", -0.01f * (float) round);
+                        p.set ("Input-Gain_ch0", 0.1f * (float) round);
+                        p.set ("Smoothing-Time", (float) round);
+                    }
+
                     // Hosts use either precision; the float entry point converts through a
                     // buffer sized by prepareToPlay.
                     wavelith::test::ScopedAllocationCounter counter;
