@@ -18,7 +18,6 @@ BoolAttachment::~BoolAttachment()
 
 void BoolAttachment::setValue (float newValue)
 {
-    const juce::ScopedLock scopedLock (lock);
     const juce::ScopedValueSetter<bool> notifying (isNotifying, true);
     value = newValue >= 0.5f;
     onChange();
@@ -26,12 +25,10 @@ void BoolAttachment::setValue (float newValue)
 
 void BoolAttachment::toggle()
 {
-    const auto wasOn = value;
-    const juce::ScopedLock scopedLock (lock);
-
     if (isNotifying)
         return;
 
+    const auto wasOn = value;
     value = ! wasOn;
 
     if (auto* parameter = getParameter())
