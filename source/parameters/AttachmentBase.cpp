@@ -11,15 +11,16 @@ AttachmentBase::~AttachmentBase()
     detach();
 }
 
-void AttachmentBase::parameterChanged (const juce::String&, float newValue)
+void AttachmentBase::parameterChanged (const juce::String&, float)
 {
-    // The store comes before the request, so the hand-over always reads the latest value.
-    lastValue.store (newValue, std::memory_order_release);
-
+    // The value tree state reads the parameter and calls its listeners without a lock, so two
+    // threads' notifications can overtake each other and the value passed in may be older than
+    // the parameter's. Every notification comes after its write, so the value read at the last
+    // delivery is the final one.
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
         cancelPendingUpdate();
-        setValue (newValue);
+        setValue (getPresentValue());
     }
     else
     {
@@ -29,7 +30,7 @@ void AttachmentBase::parameterChanged (const juce::String&, float newValue)
 
 void AttachmentBase::handleAsyncUpdate()
 {
-    setValue (lastValue.load (std::memory_order_acquire));
+    setValue (getPresentValue());
 }
 
 void AttachmentBase::beginGesture()
@@ -47,6 +48,14 @@ void AttachmentBase::endGesture()
 juce::RangedAudioParameter* AttachmentBase::getParameter() const
 {
     return valueTreeState.getParameter (parameterID);
+}
+
+float AttachmentBase::getPresentValue() const
+{
+    if (auto* parameter = getParameter())
+        return parameter->convertFrom0to1 (parameter->getValue());
+
+    return 0.0f;
 }
 
 void AttachmentBase::startListening()
