@@ -13,10 +13,10 @@ AttachmentBase::~AttachmentBase()
 
 void AttachmentBase::parameterChanged (const juce::String&, float)
 {
-    // The value tree state reads the parameter and calls its listeners without a lock, so two
-    // threads' notifications can overtake each other and the value passed in may be older than
-    // the parameter's. Every notification comes after its write, so the value read at the last
-    // delivery is the final one.
+    // The value tree state reads a parameter's value before it calls the listeners, with nothing
+    // holding the two together: when two threads change the parameter at once, a notification
+    // may carry an older value than the parameter's and still arrive last. Every notification
+    // comes after its write, so the value read at the last delivery is the final one.
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
         cancelPendingUpdate();
