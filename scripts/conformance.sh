@@ -78,7 +78,8 @@ run_pluginval() {
             # The crashing thread first, then all of them.
             gdb -batch -ex "bt 30" -ex "thread apply all bt 30" "$PLUGINVAL" "$logs/core" >"$log.backtrace" 2>&1 || true
             rm -f "$logs/core"
-            awk '/^#0 /{ shown = 1 } shown && (/^$/ || ++n > 8) { exit } shown' "$log.backtrace"
+            # gdb shows the crashing frame once when it loads the core and again in the backtrace.
+            awk '/^$/ && n { exit } /^#/ && ! seen[$0]++ { print; if (++n == 8) exit }' "$log.backtrace"
             echo "backtraces: $log.backtrace (DEVELOPERS.md says how to tell pluginval's own faults from ours)"
         fi
     fi
