@@ -215,7 +215,19 @@ TEST (ThreadedStress, BundleSurvivesAutomationStateChangesEditorsAndRateChanges)
             return plugin->getLatencySamples() == expected;
         }, 20000);
 
-        EXPECT_TRUE (settled) << "reported latency " << plugin->getLatencySamples() << ", the configuration gives " << expected;
+        if (! settled)
+        {
+            // Whose view is behind: the host's parameters, or the plug-in's own state?
+            juce::MemoryBlock finalState;
+            plugin->getStateInformation (finalState);
+            WavelithAudioProcessor fromState;
+            fromState.setStateInformation (finalState.getData(), (int) finalState.getSize());
+            const auto& saved = fromState.parameters.oversampling;
+            ADD_FAILURE() << "reported latency " << plugin->getLatencySamples() << ", the host's parameters give " << expected
+                          << " (" << configuration.first << ", " << configuration.second << "), the plug-in's state gives "
+                          << fromState.getLatencySamples() << " (" << saved.order->getIndex() << ", " << saved.linearPhase.getValue() << ")";
+        }
+
         plugin->releaseResources();
     }
 }
