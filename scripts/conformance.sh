@@ -56,18 +56,36 @@ failed=()
 run_pluginval() {
     local name="$1" bundle="$2"
     shift 2
-    local log="$logs/pluginval-$name.log"
+    local log="$logs/pluginval-$name.log" status=0
     echo "--- pluginval $name"
     # pluginval also reads its options from the environment; the ones we choose are given here.
-    if env -u SKIP_GUI_TESTS -u STRICTNESS_LEVEL -u REPEAT -u RANDOMISE -u DISABLED_TESTS \
-        "$display" "$PLUGINVAL" --strictness-level 10 "$@" --validate "$bundle" >"$log" 2>&1 \
-        && [ "$(tail -n 1 "$log")" = "SUCCESS" ]; then
+    # It runs in the log folder with core dumps on, so that a crash leaves a backtrace.
+    (cd "$logs" && rm -f core && ulimit -c unlimited 2>/dev/null
+     exec env -u SKIP_GUI_TESTS -u STRICTNESS_LEVEL -u REPEAT -u RANDOMISE -u DISABLED_TESTS \
+        "$display" "$PLUGINVAL" --strictness-level 10 "$@" --validate "$bundle") >"$log" 2>&1 || status=$?
+
+    if [ "$status" -eq 0 ] && [ "$(tail -n 1 "$log")" = "SUCCESS" ]; then
         echo "passed ($(grep -m 1 '^Random seed' "$log" || true))"
-    else
-        grep -E '!!!|\*\*\* FAILED' "$log" || tail -n 20 "$log"
-        echo "FAILED, see $log"
-        failed+=("pluginval $name")
+        return
     fi
+
+    grep -E '!!!|\*\*\* FAILED' "$log" || tail -n 20 "$log"
+
+    if [ "$status" -gt 128 ]; then
+        # Its output is buffered: the last lines before the crash may be missing from the log.
+        echo "pluginval died of signal $(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128))) ($(grep -m 1 '^Random seed' "$log" || true))"
+        if [ -f "$logs/core" ] && command -v gdb >/dev/null; then
+            # The crashing thread first, then all of them.
+            gdb -batch -ex "bt 30" -ex "thread apply all bt 30" "$PLUGINVAL" "$logs/core" >"$log.backtrace" 2>&1 || true
+            rm -f "$logs/core"
+            # gdb shows the crashing frame once when it loads the core and again in the backtrace.
+            awk '/^$/ && n { exit } /^#/ && ! seen[$0]++ { print; if (++n == 8) exit }' "$log.backtrace"
+            echo "backtraces: $log.backtrace (DEVELOPERS.md says how to tell pluginval's own faults from ours)"
+        fi
+    fi
+
+    echo "FAILED, see $log"
+    failed+=("pluginval $name")
 }
 
 if [ -n "${PLUGINVAL:-}" ]; then

@@ -13,15 +13,16 @@ AttachmentBase::~AttachmentBase()
     detach();
 }
 
-void AttachmentBase::parameterChanged (const juce::String&, float newValue)
+void AttachmentBase::parameterChanged (const juce::String&, float)
 {
-    // The store comes before the request, so the hand-over always reads the latest value.
-    lastValue.store (newValue, std::memory_order_release);
-
+    // The value tree state reads a parameter's value before it calls the listeners, with nothing
+    // holding the two together: when two threads change the parameter at once, a notification
+    // may carry an older value than the parameter's and still arrive last. Every notification
+    // comes after its write, so the value read at the last delivery is the final one.
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
         cancelPendingUpdate();
-        setValue (newValue);
+        setValue (getPresentValue());
     }
     else
     {
@@ -31,7 +32,7 @@ void AttachmentBase::parameterChanged (const juce::String&, float newValue)
 
 void AttachmentBase::handleAsyncUpdate()
 {
-    setValue (lastValue.load (std::memory_order_acquire));
+    setValue (getPresentValue());
 }
 
 void AttachmentBase::beginGesture()
@@ -49,6 +50,14 @@ void AttachmentBase::endGesture()
 juce::RangedAudioParameter* AttachmentBase::getParameter() const
 {
     return valueTreeState.getParameter (parameterID);
+}
+
+float AttachmentBase::getPresentValue() const
+{
+    if (auto* parameter = getParameter())
+        return parameter->convertFrom0to1 (parameter->getValue());
+
+    return 0.0f;
 }
 
 void AttachmentBase::startListening()

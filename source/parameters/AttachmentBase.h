@@ -2,8 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
-
 namespace wavelith
 {
 //==============================================================================
@@ -15,6 +13,11 @@ namespace wavelith
     (host automation on the audio thread, a host's worker) is handed to the message thread, and
     several such changes before it gets there collapse into one delivery of the latest value.
     The audio thread therefore never runs a callback.
+
+    A delivery always carries the parameter's present value, never the one its notification
+    came with: when several threads change a parameter at once, their notifications may arrive
+    in another order than their writes, and the last one to arrive must not leave an older value
+    in place.
 
     FloatAttachment and BoolAttachment say what a delivery does; this base holds the listener
     registration, the hand-over and the host's change gestures.
@@ -35,18 +38,19 @@ public:
     ~AttachmentBase() override;
 
     //==============================================================================
-    /** Called by the value tree state, on any thread, with the parameter's new plain value.
+    /** Called by the value tree state, on any thread, after the parameter changed.
 
-        On the message thread the value is delivered at once and any pending hand-over from
-        another thread is dropped (it holds an older value); elsewhere only the value is stored
-        and a hand-over to the message thread is requested.
+        On the message thread the parameter's present value is delivered at once and any pending
+        hand-over from another thread is dropped (this delivery covers it); elsewhere a hand-over
+        to the message thread is requested. The value passed in is not used: it may be older
+        than the parameter's.
     */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     /** Delivers a plain value: mirrors it and runs the owner's callback. Message thread only. */
     virtual void setValue (float newValue) = 0;
 
-    /** Delivers the latest value handed over from another thread. */
+    /** Delivers the parameter's present value, after a change on another thread. */
     void handleAsyncUpdate() override;
 
     //==============================================================================
@@ -77,11 +81,12 @@ protected:
     juce::AudioProcessorValueTreeState& valueTreeState;
     const juce::String parameterID;
 
-    // Written by whichever thread changes the parameter, read by the message thread after the
-    // hand-over it requested. Atomic so that the hand-over never reads a torn or stale value.
-    std::atomic<float> lastValue { 0.0f };
-
 private:
+    /** The parameter's plain value as it is now, read from the parameter itself (any thread
+        may have written it last); 0 when the parameter does not exist.
+    */
+    float getPresentValue() const;
+
     JUCE_DECLARE_NON_COPYABLE (AttachmentBase)
 };
 

@@ -20,7 +20,6 @@ BoolAttachment::~BoolAttachment()
 
 void BoolAttachment::setValue (float newValue)
 {
-    const juce::ScopedLock scopedLock (lock);
     const juce::ScopedValueSetter<bool> notifying (isNotifying, true);
     value = newValue >= 0.5f;
     onChange();
@@ -28,12 +27,10 @@ void BoolAttachment::setValue (float newValue)
 
 void BoolAttachment::toggle()
 {
-    const auto wasOn = value;
-    const juce::ScopedLock scopedLock (lock);
-
     if (isNotifying)
         return;
 
+    const auto wasOn = value;
     value = ! wasOn;
 
     if (auto* parameter = getParameter())

@@ -46,8 +46,7 @@ public:
     std::function<void()> onChange;
 
 private:
-    bool isNotifying = false;
-    juce::CriticalSection lock; // recursive: a host notification re-enters setValue
+    bool isNotifying = false; // no lock: deliveries and sends both run on the message thread only
 
     JUCE_DECLARE_NON_COPYABLE (BoolAttachment)
 };

@@ -22,7 +22,6 @@ FloatAttachment::~FloatAttachment()
 
 void FloatAttachment::setValue (float newValue)
 {
-    const juce::ScopedLock scopedLock (lock);
     const juce::ScopedValueSetter<bool> notifying (isNotifying, true);
     value = newValue;
     onChange();
@@ -30,8 +29,6 @@ void FloatAttachment::setValue (float newValue)
 
 void FloatAttachment::setParameterValue (float plainValue)
 {
-    const juce::ScopedLock scopedLock (lock);
-
     if (isNotifying)
         return;
 

@@ -5,6 +5,7 @@
 
 #include "HostedPlugin.h"
 #include "processor/WavelithAudioProcessor.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 using namespace wavelith;
 
@@ -194,12 +196,40 @@ TEST (ThreadedStress, BundleSurvivesAutomationStateChangesEditorsAndRateChanges)
         EXPECT_TRUE (outputWasSane);
         EXPECT_GT (blocks.load(), 0);
 
-        // Once the dust settles the reported latency is the one the configuration gives.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        // Once the dust settles the reported latency is the one the configuration gives. The last
+        // oversampling change travels through the plug-in's message thread and then the host's,
+        // which a loaded machine may not run for a while: wait for it, but a change that was lost
+        // never arrives.
         plugin->releaseResources();
         plugin->prepareToPlay (run.sampleRate, run.maximumBlockLength);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_EQ (plugin->getLatencySamples(), expectedLatency (parameters[2]->getValue(), parameters[3]->getValue()));
+
+        std::pair<float, float> configuration { -1.0f, -1.0f };
+        int expected = -1;
+        const auto settled = wavelith::test::runMessageLoopUntil ([&]
+        {
+            if (const std::pair now { parameters[2]->getValue(), parameters[3]->getValue() }; now != configuration)
+            {
+                configuration = now;
+                expected = expectedLatency (now.first, now.second);
+            }
+
+            watchdog.tick();
+            return plugin->getLatencySamples() == expected;
+        }, 20000);
+
+        if (! settled)
+        {
+            // Whose view is behind: the host's parameters, or the plug-in's own state?
+            juce::MemoryBlock finalState;
+            plugin->getStateInformation (finalState);
+            WavelithAudioProcessor fromState;
+            fromState.setStateInformation (finalState.getData(), (int) finalState.getSize());
+            const auto& saved = fromState.parameters.oversampling;
+            ADD_FAILURE() << "reported latency " << plugin->getLatencySamples() << ", the host's parameters give " << expected
+                          << " (" << configuration.first << ", " << configuration.second << "), the plug-in's state gives "
+                          << fromState.getLatencySamples() << " (" << saved.order->getIndex() << ", " << saved.linearPhase.getValue() << ")";
+        }
+
         plugin->releaseResources();
     }
 }

@@ -111,6 +111,28 @@ TEST_F (AttachmentTest, AMessageThreadChangeDropsAnOlderPendingOne)
     EXPECT_EQ (wet.value, 70.0f);
 }
 
+TEST_F (AttachmentTest, ANotificationOvertakenByANewerWriteDeliversTheParameterValue)
+{
+    // Two threads changing a parameter at once: the older write's notification can arrive last,
+    // after the newer one's. Whichever thread it arrives on, the attachment must end at the
+    // parameter's value, not at the one the late notification carries.
+    FloatAttachment wet (state(), "Wet_ch0", [] {}, wetRange());
+
+    setFromOtherThread ("Wet_ch0", { 30.0f });
+    std::thread ([&wet] { wet.parameterChanged ("Wet_ch0", 10.0f); }).join();
+    dispatchPendingMessages();
+    EXPECT_EQ (wet.value, 30.0f) << "a hand-over from another thread";
+
+    wet.parameterChanged ("Wet_ch0", 10.0f);
+    EXPECT_EQ (wet.value, 30.0f) << "on the message thread";
+
+    BoolAttachment linked (state(), "Wet_is_linked", [] {});
+    setFromOtherThread ("Wet_is_linked", { 0.0f });
+    std::thread ([&linked] { linked.parameterChanged ("Wet_is_linked", 1.0f); }).join();
+    dispatchPendingMessages();
+    EXPECT_FALSE (linked.value);
+}
+
 TEST_F (AttachmentTest, SetParameterValueSnapsAndSendsOnlyRealChanges)
 {
     auto& p = parameter ("Wet_ch0");
