@@ -49,6 +49,16 @@ void GainVuMeter::resetHolds() noexcept
 
 void GainVuMeter::timerCallback()
 {
+    refresh();
+}
+
+void GainVuMeter::refreshOnlyWhenAsked()
+{
+    stopTimer();
+}
+
+void GainVuMeter::refresh()
+{
     // Nothing to draw again while both values stay where they were drawn.
     for (size_t i = 0; i < 2; ++i)
         if (values[i]->load (std::memory_order_relaxed) != drawn[i])

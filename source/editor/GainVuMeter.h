@@ -50,6 +50,16 @@ public:
     /** Sets both hold marks of both channels back to 0 dB. */
     void resetHolds() noexcept;
 
+    /** Repaints when a value moved since it was drawn. The meter's own timer calls this at 20 Hz
+        until refreshOnlyWhenAsked().
+    */
+    void refresh();
+
+    /** Stops the meter's own timer: its owner calls refresh() from a tick it already has, so the
+        message thread wakes once for all the views of an editor.
+    */
+    void refreshOnlyWhenAsked();
+
     /** Fill behind everything (transparent by default). */
     juce::Colour backgroundColour { 0x00000000 };
     juce::Colour tickTextColour { 0xffd3d3d3 };

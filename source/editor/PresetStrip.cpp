@@ -408,6 +408,11 @@ void PresetStrip::timerCallback()
     refresh();
 }
 
+void PresetStrip::refreshOnlyWhenAsked()
+{
+    stopTimer();
+}
+
 void PresetStrip::paint (juce::Graphics& g)
 {
     g.setColour (panelStyle.backgroundColour);

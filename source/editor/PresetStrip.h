@@ -87,6 +87,11 @@ public:
     */
     void refresh();
 
+    /** Stops the strip's own timer: its owner calls refresh() a few times a second from a tick it
+        already has.
+    */
+    void refreshOnlyWhenAsked();
+
     juce::TextButton& getNameButton() noexcept { return nameButton; }
     juce::Button& getPreviousButton() noexcept { return previousButton; }
     juce::Button& getNextButton() noexcept { return nextButton; }

@@ -78,6 +78,20 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
 
     splineEditor.showInputOf (&processor.inputSpan);
 
+    gainMeter.refreshOnlyWhenAsked();
+    presetStrip.refreshOnlyWhenAsked();
+    meterAndPresetTicks = parameterHub.everyTick ([this]
+    {
+        gainMeter.refresh();
+
+        // The strip compares every parameter with its preset: 5 Hz is plenty for its mark.
+        if (++ticksSincePresetRefresh >= 4)
+        {
+            ticksSincePresetRefresh = 0;
+            presetStrip.refresh();
+        }
+    });
+
     oversamplingLabel.setJustificationType (juce::Justification::centred);
     smoothingLabel.setJustificationType (juce::Justification::centred);
 

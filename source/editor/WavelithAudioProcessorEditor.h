@@ -89,6 +89,11 @@ public:
         juce::Image background;
 
     private:
+        // The meter and the preset strip follow the hub's tick instead of timers of their own:
+        // an idle editor then wakes the message thread 20 times a second, not 45.
+        ParameterHub::Subscription meterAndPresetTicks;
+        int ticksSincePresetRefresh = 0;
+
         juce::Image scaledBackground; // `background` at the size it is shown at
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };
