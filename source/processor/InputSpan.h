@@ -15,8 +15,9 @@ namespace wavelith
 
     The audio thread widens the span once per block with two numbers per channel, measured by
     the input gain's ramp as it writes the samples; the editor takes the span at its own rate
-    and a new one begins, so no block between two looks is missed. Both sides only touch atomics: no lock, no allocation, no wait beyond a compare-and-
-    swap retried when the editor took the span in the same instant.
+    and a new one begins, so no block between two looks is missed. Both sides only touch
+    atomics: no lock, no allocation, no wait beyond a compare-and-swap retried when the editor
+    took the span in the same instant.
 */
 class InputSpan
 {
