@@ -212,11 +212,21 @@ void TOversampling<double>::downSample (const PairInterleavedBuffer& input, std:
 
     if (settings.linearPhase)
     {
-        const auto f = input.getNumFrames();
-        downPlainIn.setNumSamples (f);
         downPlainOut.setNumSamples (n);
-        input.deinterleave (downPlainIn.getPointers(), downPlainIn.getNumChannels(), f);
-        firDown.process (downPlainIn, downPlainOut, n);
+
+        // The converters read the frames where they lie; only input that cannot feed every
+        // channel goes the old way, through the plain copy.
+        if (downPlainIn.getNumChannels() > 0 && input.getNumChannels() >= downPlainIn.getNumChannels())
+        {
+            firDown.process (input, downPlainOut, n);
+        }
+        else
+        {
+            const auto f = input.getNumFrames();
+            downPlainIn.setNumSamples (f);
+            input.deinterleave (downPlainIn.getPointers(), downPlainIn.getNumChannels(), f);
+            firDown.process (downPlainIn, downPlainOut, n);
+        }
 
         if (downInterleavedOut.getNumPairs() > 0)
         {

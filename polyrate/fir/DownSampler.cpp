@@ -20,6 +20,7 @@ void DownSampler::setup()
 {
     ReSamplerBase::setup();
     fifo.setNumChannels (numChannels);
+    channelStarts.assign (numChannels, nullptr);
     prepareBuffers (maxInputLength, requiredOutput);
     clear();
 }
@@ -48,6 +49,20 @@ void DownSampler::growFifo (std::uint32_t frames)
 
 void DownSampler::process (const double* const* input, std::uint32_t n, double* const* output, std::uint32_t r)
 {
+    processChannels (input, 1, n, output, r);
+}
+
+void DownSampler::process (const PairInterleavedBuffer& input, double* const* output, std::uint32_t r)
+{
+    for (std::uint32_t c = 0; c < numChannels; ++c)
+        channelStarts[c] = input.getPair (c / 2) + c % 2;
+
+    processChannels (channelStarts.data(), 2, input.getNumFrames(), output, r);
+}
+
+void DownSampler::processChannels (const double* const* input, std::uint32_t stride, std::uint32_t n,
+                                   double* const* output, std::uint32_t r)
+{
     const auto before = buffered;
 
     if (n <= firBlockLength)
@@ -57,7 +72,7 @@ void DownSampler::process (const double* const* input, std::uint32_t n, double* 
         for (std::uint32_t c = 0; c < numChannels; ++c)
         {
             double* result = nullptr;
-            const auto k = converters[c]->process (input[c], n, result);
+            const auto k = convert (c, input[c], stride, n, result);
             auto* destination = output[c];
 
             if (before + k <= r)
@@ -101,7 +116,7 @@ void DownSampler::process (const double* const* input, std::uint32_t n, double* 
         {
             const auto run = std::min (firBlockLength, n - offset);
             double* result = nullptr;
-            const auto k = converters[c]->process (input[c] + offset, run, result);
+            const auto k = convert (c, input[c] + (std::size_t) offset * stride, stride, run, result);
             growFifo (end + k);
             std::copy (result, result + k, fifo.getChannel (c) + end);
             end += k;

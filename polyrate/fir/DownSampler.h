@@ -1,6 +1,7 @@
 #pragma once
 
 #include "polyrate/ChannelBuffer.h"
+#include "polyrate/PairInterleavedBuffer.h"
 #include "polyrate/fir/ReSamplerBase.h"
 
 namespace polyrate::fir
@@ -49,6 +50,11 @@ public:
     */
     void process (const double* const* input, std::uint32_t n, double* const* output, std::uint32_t r);
 
+    /** process, reading the input channels straight from pair-interleaved frames (all of
+        input's frames; it must hold at least as many channels as the converters).
+    */
+    void process (const PairInterleavedBuffer& input, double* const* output, std::uint32_t r);
+
     /** Forgets the history of every converter and empties the FIFO. */
     void clear() noexcept;
 
@@ -62,6 +68,18 @@ public:
 
 private:
     void growFifo (std::uint32_t frames);
+
+    // Both forms of process: channel c's samples are input[c][i * stride].
+    void processChannels (const double* const* input, std::uint32_t stride, std::uint32_t n, double* const* output,
+                          std::uint32_t r);
+
+    std::uint32_t convert (std::uint32_t c, const double* input, std::uint32_t stride, std::uint32_t n,
+                           double*& result) noexcept
+    {
+        return stride == 1 ? converters[c]->process (input, n, result) : converters[c]->processFrames (input, n, result);
+    }
+
+    std::vector<const double*> channelStarts; // where each channel starts in pair-interleaved input
 
     ChannelBuffer fifo { 2, 256 };
     std::uint32_t buffered = 0;

@@ -69,7 +69,7 @@ std::uint32_t FftUpStage::push (const double* input, std::uint32_t count, double
     std::uint32_t taken = 0;
     produced = 0;
 
-    if (const auto* full = nextBlock (input, count, taken))
+    if (const auto* full = nextBlock (input, count, 1, taken))
     {
         const auto blockLength = getBlockLength();
         convolution.process (full, nullptr);
@@ -87,18 +87,18 @@ FftDownStage::FftDownStage (const std::vector<double>& taps, std::uint32_t block
 {
 }
 
-std::uint32_t FftDownStage::push (const double* input, std::uint32_t count, double* output,
+std::uint32_t FftDownStage::push (const double* input, std::uint32_t count, std::uint32_t stride, double* output,
                                   std::uint32_t& produced) noexcept
 {
     std::uint32_t taken = 0;
     produced = 0;
 
-    if (const auto* full = nextBlock (input, count, taken))
+    if (const auto* full = nextBlock (input, count, stride, taken))
     {
         const auto blockLength = getBlockLength();
         auto* even = convolution.getNextBlockRe();
         auto* odd = convolution.getNextBlockIm();
-        kernels->splitPairs (full, even, odd, blockLength);
+        kernels->splitPairs (full, even, odd, blockLength, 1);
         convolution.process (even, odd, output);
         produced = blockLength;
     }

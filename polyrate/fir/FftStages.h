@@ -28,37 +28,41 @@ public:
 protected:
     FftStage (PartitionedConvolution convolution, std::size_t blockSize, std::uint32_t delay, const KernelSet& kernels);
 
-    /** Takes input samples until the block is full and returns how many it took (null input
-        stands for zeros).
+    /** Takes input samples, `stride` doubles apart, until the block is full and returns how many
+        it took (null input stands for zeros).
     */
-    std::uint32_t fill (const double* input, std::uint32_t count) noexcept
+    std::uint32_t fill (const double* input, std::uint32_t count, std::uint32_t stride) noexcept
     {
         const auto take = std::min (count, (std::uint32_t) block.size() - filled);
+        auto* destination = block.data() + filled;
 
-        if (input != nullptr)
-            std::copy (input, input + take, block.data() + filled);
+        if (input == nullptr)
+            std::fill (destination, destination + take, 0.0);
+        else if (stride == 1)
+            std::copy (input, input + take, destination);
         else
-            std::fill (block.data() + filled, block.data() + filled + take, 0.0);
+            for (std::uint32_t i = 0; i < take; ++i)
+                destination[i] = input[(std::size_t) i * stride];
 
         filled += take;
         return take;
     }
 
     /** Takes input as fill does and returns the block once it is complete, otherwise null. A
-        whole block at the front of the input, with nothing waiting, is used where it lies instead
-        of being copied.
+        whole block of plain input at its front, with nothing waiting, is used where it lies
+        instead of being copied.
     */
-    const double* nextBlock (const double* input, std::uint32_t count, std::uint32_t& taken) noexcept
+    const double* nextBlock (const double* input, std::uint32_t count, std::uint32_t stride, std::uint32_t& taken) noexcept
     {
         const auto size = (std::uint32_t) block.size();
 
-        if (filled == 0 && input != nullptr && count >= size)
+        if (filled == 0 && input != nullptr && stride == 1 && count >= size)
         {
             taken = size;
             return input;
         }
 
-        taken = fill (input, count);
+        taken = fill (input, count, stride);
 
         if (filled < size)
             return nullptr;
@@ -114,10 +118,11 @@ public:
     */
     FftDownStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernels);
 
-    /** Takes input samples until the current block of 2B is full and returns how many it took.
-        When the block is full, writes its B output samples to `output` and sets `produced` to B,
-        otherwise sets it to 0.
+    /** Takes input samples, `stride` doubles apart, until the current block of 2B is full and
+        returns how many it took. When the block is full, writes its B output samples to `output`
+        and sets `produced` to B, otherwise sets it to 0.
     */
-    std::uint32_t push (const double* input, std::uint32_t count, double* output, std::uint32_t& produced) noexcept;
+    std::uint32_t push (const double* input, std::uint32_t count, std::uint32_t stride, double* output,
+                        std::uint32_t& produced) noexcept;
 };
 } // namespace polyrate::fir

@@ -158,10 +158,10 @@ public:
         clear();
     }
 
-    std::uint32_t process (const double* input, std::uint32_t length, double*& output) noexcept
+    std::uint32_t process (const double* input, std::uint32_t length, std::uint32_t stride, double*& output) noexcept
     {
         queue.beginCall();
-        feed (input, length);
+        feed (input, length, stride);
         totalInput += length;
         return handOut (queue, (totalInput + leadingZeros) / factor, withheld, delivered, output);
     }
@@ -174,32 +174,40 @@ public:
         first.clear();
         queue.reset (dropped);
         totalInput = delivered = 0;
-        feed (nullptr, leadingZeros);
+        feed (nullptr, leadingZeros, 1);
     }
 
     const std::uint32_t factor;
 
 private:
-    void feed (const double* input, std::uint32_t length) noexcept
+    // Only the first stage reads the caller's input, `stride` doubles apart; the stages after it
+    // read their predecessor's plain output.
+    void feed (const double* input, std::uint32_t length, std::uint32_t stride) noexcept
     {
+        if (input == nullptr)
+            stride = 1;
+
         for (std::uint32_t offset = 0; offset < length;)
         {
             auto count = std::min (chunk, length - offset);
-            const auto* source = input != nullptr ? input + offset : zeros.data();
+            const auto* source = input != nullptr ? input + (std::size_t) offset * stride : zeros.data();
+            auto sourceStride = stride;
             offset += count;
             auto* destination = ping.data();
 
             for (auto& stage : stages)
             {
-                count = stage.process (source, count, destination);
+                count = stage.process (source, count, sourceStride, destination);
                 source = destination;
+                sourceStride = 1;
                 destination = destination == ping.data() ? pong.data() : ping.data();
             }
 
             for (std::uint32_t pushed = 0; pushed < count;)
             {
                 std::uint32_t produced = 0;
-                pushed += first.push (source + pushed, count - pushed, queue.getWritePointer(), produced);
+                pushed += first.push (source + (std::size_t) pushed * sourceStride, count - pushed, sourceStride,
+                                      queue.getWritePointer(), produced);
                 queue.commit (produced);
             }
         }
@@ -234,7 +242,16 @@ FirConverter::~FirConverter() = default;
 std::uint32_t FirConverter::process (const double* input, std::uint32_t length, double*& output) noexcept
 {
     length = std::min (length, maxInputLength);
-    return up != nullptr ? up->process (input, length, output) : down->process (input, length, output);
+    return up != nullptr ? up->process (input, length, output) : down->process (input, length, 1, output);
+}
+
+std::uint32_t FirConverter::processFrames (const double* input, std::uint32_t length, double*& output) noexcept
+{
+    if (up != nullptr)
+        return 0;
+
+    length = std::min (length, maxInputLength);
+    return down->process (input, length, 2, output);
 }
 
 void FirConverter::clear() noexcept

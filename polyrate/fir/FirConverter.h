@@ -56,6 +56,13 @@ public:
     */
     std::uint32_t process (const double* input, std::uint32_t length, double*& output) noexcept;
 
+    /** For a converter to the lower rate: process, with the input one channel of
+        pair-interleaved frames, its samples every other double (`input` points at the channel's
+        first sample). This spares the caller a separate pass to take the frames apart. A
+        converter to the higher rate returns 0.
+    */
+    std::uint32_t processFrames (const double* input, std::uint32_t length, double*& output) noexcept;
+
     /** Forgets all history: the next call starts a new stream, filling phase included. */
     void clear() noexcept;
 

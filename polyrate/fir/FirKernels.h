@@ -73,8 +73,10 @@ struct KernelSet
     void (*halfbandDown) (const double* even, const double* odd, double* out, std::uint32_t count,
                           const double* taps, std::uint32_t halfLength) noexcept;
 
-    /** even[j] = pairs[2j], odd[j] = pairs[2j + 1] for j < count. */
-    void (*splitPairs) (const double* pairs, double* even, double* odd, std::uint32_t count) noexcept;
+    /** even[j] = pairs[2j * stride], odd[j] = pairs[(2j + 1) * stride] for j < count: stride 1
+        for a plain channel, 2 for one channel of pair-interleaved frames.
+    */
+    void (*splitPairs) (const double* pairs, double* even, double* odd, std::uint32_t count, std::uint32_t stride) noexcept;
 
     /** pairs[2j] = even[j], pairs[2j + 1] = odd[j] for j < count. */
     void (*mergePairs) (const double* even, const double* odd, double* pairs, std::uint32_t count) noexcept;

@@ -543,22 +543,38 @@ POLYRATE_AVX2 void multiplyAccumulateAnySize (const double* const* spectra, cons
         detail::baselineKernels().multiplyAccumulate (spectra, kernels, out, size, count);
 }
 
-POLYRATE_AVX2 void splitPairs (const double* pairs, double* even, double* odd, std::uint32_t count) noexcept
+POLYRATE_AVX2 void splitPairs (const double* pairs, double* even, double* odd, std::uint32_t count, std::uint32_t stride) noexcept
 {
     std::uint32_t j = 0;
 
-    for (; j + 4 <= count; j += 4)
+    if (stride == 1)
     {
-        const auto first = _mm256_loadu_pd (pairs + 2 * j);      // e0 o0 e1 o1
-        const auto second = _mm256_loadu_pd (pairs + 2 * j + 4); // e2 o2 e3 o3
-        _mm256_storeu_pd (even + j, _mm256_permute4x64_pd (_mm256_unpacklo_pd (first, second), 0xd8));
-        _mm256_storeu_pd (odd + j, _mm256_permute4x64_pd (_mm256_unpackhi_pd (first, second), 0xd8));
+        for (; j + 4 <= count; j += 4)
+        {
+            const auto first = _mm256_loadu_pd (pairs + 2 * j);      // e0 o0 e1 o1
+            const auto second = _mm256_loadu_pd (pairs + 2 * j + 4); // e2 o2 e3 o3
+            _mm256_storeu_pd (even + j, _mm256_permute4x64_pd (_mm256_unpacklo_pd (first, second), 0xd8));
+            _mm256_storeu_pd (odd + j, _mm256_permute4x64_pd (_mm256_unpackhi_pd (first, second), 0xd8));
+        }
+    }
+    else if (stride == 2)
+    {
+        // One channel of pair-interleaved frames: its samples are every other double. The last
+        // load reaches one double past the group's last sample, so the final group goes scalar.
+        for (; j + 5 <= count; j += 4)
+        {
+            const auto* from = pairs + 4 * j;
+            const auto low = _mm256_unpacklo_pd (_mm256_loadu_pd (from), _mm256_loadu_pd (from + 4));       // e0 e1 o0 o1
+            const auto high = _mm256_unpacklo_pd (_mm256_loadu_pd (from + 8), _mm256_loadu_pd (from + 12)); // e2 e3 o2 o3
+            _mm256_storeu_pd (even + j, _mm256_permute2f128_pd (low, high, 0x20));
+            _mm256_storeu_pd (odd + j, _mm256_permute2f128_pd (low, high, 0x31));
+        }
     }
 
     for (; j < count; ++j)
     {
-        even[j] = pairs[2 * j];
-        odd[j] = pairs[2 * j + 1];
+        even[j] = pairs[2 * j * stride];
+        odd[j] = pairs[(2 * j + 1) * stride];
     }
 }
 

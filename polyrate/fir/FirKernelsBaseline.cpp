@@ -186,12 +186,12 @@ void halfbandDown (const double* even, const double* odd, double* out, std::uint
     }
 }
 
-void splitPairs (const double* pairs, double* even, double* odd, std::uint32_t count) noexcept
+void splitPairs (const double* pairs, double* even, double* odd, std::uint32_t count, std::uint32_t stride) noexcept
 {
     for (std::uint32_t j = 0; j < count; ++j)
     {
-        even[j] = pairs[2 * j];
-        odd[j] = pairs[2 * j + 1];
+        even[j] = pairs[2 * j * stride];
+        odd[j] = pairs[(2 * j + 1) * stride];
     }
 }
 

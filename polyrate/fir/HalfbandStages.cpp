@@ -61,7 +61,8 @@ HalfbandDownStage::HalfbandDownStage (std::uint32_t stage, std::uint32_t maxChun
 {
 }
 
-std::uint32_t HalfbandDownStage::process (const double* input, std::uint32_t count, double* output) noexcept
+std::uint32_t HalfbandDownStage::process (const double* input, std::uint32_t count, std::uint32_t stride,
+                                          double* output) noexcept
 {
     const auto historyLength = 2 * halfLength - 1;
     auto* newEven = even.data() + historyLength;
@@ -78,13 +79,13 @@ std::uint32_t HalfbandDownStage::process (const double* input, std::uint32_t cou
     }
 
     const auto whole = std::min ((count - i) / 2, maxPairs - pairs);
-    kernels->splitPairs (input + i, newEven + pairs, newOdd + pairs, whole);
+    kernels->splitPairs (input + (std::size_t) i * stride, newEven + pairs, newOdd + pairs, whole, stride);
     pairs += whole;
     i += 2 * whole;
 
     if (i < count && ! hasPending)
     {
-        pending = input[i];
+        pending = input[(std::size_t) i * stride];
         hasPending = true;
     }
 

@@ -58,10 +58,10 @@ public:
     */
     HalfbandDownStage (std::uint32_t stage, std::uint32_t maxChunk, const KernelSet& kernels);
 
-    /** Consumes count (at most maxChunk) input samples and returns the number of output samples
-        written: one per complete pair of input samples.
+    /** Consumes count (at most maxChunk) input samples, `stride` doubles apart, and returns the
+        number of output samples written: one per complete pair of input samples.
     */
-    std::uint32_t process (const double* input, std::uint32_t count, double* output) noexcept;
+    std::uint32_t process (const double* input, std::uint32_t count, std::uint32_t stride, double* output) noexcept;
 
     /** Forgets every input so far. */
     void clear() noexcept;

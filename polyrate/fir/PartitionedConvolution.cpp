@@ -84,7 +84,7 @@ void PartitionedConvolution::transformInput (const double* blockRe, const double
 
         auto* halfRe = halfWindow.data();
         auto* halfIm = halfWindow.data() + blockLength;
-        kernels->splitPairs (window, halfRe, halfIm, blockLength);
+        kernels->splitPairs (window, halfRe, halfIm, blockLength, 1);
         halfFft.forward (halfRe, halfIm);
         kernels->realSpectrum (halfRe, halfIm, re, im, blockLength, halfTwiddleRe.data(), halfTwiddleIm.data());
         return;

@@ -1,6 +1,7 @@
 #include "polyrate/fir/TReSamplerPreAllocated.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace polyrate::fir
 {
@@ -107,10 +108,12 @@ void TDownSamplerPreAllocated<double>::setMaxInputLength (std::uint32_t n, std::
         resampler->prepareBuffers (n, required);
 }
 
-void TDownSamplerPreAllocated<double>::process (const ChannelBuffer& input, ChannelBuffer& output, std::uint32_t r)
+namespace
+{
+template <typename Input>
+void downSample (DownSampler* resampler, const Input& input, ChannelBuffer& output, std::uint32_t r)
 {
     output.setNumSamples (r);
-    auto* resampler = getCurrent();
 
     if (resampler == nullptr || resampler->getNumChannels() > std::min (input.getNumChannels(), output.getNumChannels()))
     {
@@ -118,6 +121,20 @@ void TDownSamplerPreAllocated<double>::process (const ChannelBuffer& input, Chan
         return;
     }
 
-    resampler->process (input.getPointers(), input.getNumFrames(), output.getPointers(), r);
+    if constexpr (std::is_same_v<Input, ChannelBuffer>)
+        resampler->process (input.getPointers(), input.getNumFrames(), output.getPointers(), r);
+    else
+        resampler->process (input, output.getPointers(), r);
+}
+} // namespace
+
+void TDownSamplerPreAllocated<double>::process (const ChannelBuffer& input, ChannelBuffer& output, std::uint32_t r)
+{
+    downSample (getCurrent(), input, output, r);
+}
+
+void TDownSamplerPreAllocated<double>::process (const PairInterleavedBuffer& input, ChannelBuffer& output, std::uint32_t r)
+{
+    downSample (getCurrent(), input, output, r);
 }
 } // namespace polyrate::fir

@@ -124,6 +124,9 @@ public:
     */
     void process (const ChannelBuffer& input, ChannelBuffer& output, std::uint32_t r);
 
+    /** process, from pair-interleaved frames. */
+    void process (const PairInterleavedBuffer& input, ChannelBuffer& output, std::uint32_t r);
+
     std::uint32_t getRequiredOutput() const noexcept { return requiredOutput; }
 
 private:

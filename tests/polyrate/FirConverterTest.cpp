@@ -259,6 +259,58 @@ TEST_P (FirConverterStreaming, ClearStartsANewStream)
     }
 }
 
+// A down-converter reading one channel of pair-interleaved frames returns what it returns for
+// that channel on its own, bit for bit, for either lane and any cut into calls. The frames fill
+// their buffer exactly, so reading past the last one is caught under the address sanitizer. A
+// sample may wait for its partner from call to call; calls of 8 that never leave one waiting,
+// and an odd number of calls of 9 that do every other time, both end on a whole group of pairs.
+TEST_P (FirConverterStreaming, InterleavedFramesGiveThePlainChannelsOutput)
+{
+    struct Case
+    {
+        std::vector<std::uint32_t> pattern;
+        std::uint32_t numFrames;
+    };
+
+    const Case cases[] { { { 1 }, 3000 }, { { 8 }, 9000 }, { { 9 }, 9009 }, { { 9, 63, 2 }, 9000 }, { { 1000 }, 9000 } };
+
+    for (const auto& [pattern, numFrames] : cases)
+    {
+        const std::vector<double> channels[] { uniformNoise (numFrames, 21), uniformNoise (numFrames, 22) };
+        std::vector<double> frames (2 * (std::size_t) numFrames);
+
+        for (std::uint32_t i = 0; i < numFrames; ++i)
+            for (int lane = 0; lane < 2; ++lane)
+                frames[2 * i + (std::size_t) lane] = channels[lane][i];
+
+        for (std::uint32_t order = 1; order <= 5; ++order)
+        {
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                SCOPED_TRACE ("order " + std::to_string (order) + ", lane " + std::to_string (lane) + ", calls of "
+                              + std::to_string (pattern[0]));
+                const auto rate = 1.0 / (1u << order);
+                FirConverter plain (1.0, rate, 1000, transitionPercent, GetParam());
+                FirConverter interleaved (1.0, rate, 1000, transitionPercent, GetParam());
+                const auto expected = convert (plain, channels[lane], pattern);
+                std::vector<double> output;
+
+                for (std::uint32_t offset = 0, call = 0; offset < numFrames; ++call)
+                {
+                    const auto length = std::min (pattern[call % pattern.size()], numFrames - offset);
+                    double* result = nullptr;
+                    const auto count = interleaved.processFrames (frames.data() + 2 * (std::size_t) offset + lane, length, result);
+                    ASSERT_EQ (count, expected.counts[call]);
+                    output.insert (output.end(), result, result + count);
+                    offset += length;
+                }
+
+                EXPECT_TRUE (output == expected.output);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Kernels, FirConverterStreaming, ::testing::Values (Instructions::best, Instructions::baseline),
                           [] (const auto& info) { return info.param == Instructions::best ? std::string ("Best") : std::string ("Baseline"); });
 
