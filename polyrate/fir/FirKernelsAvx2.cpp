@@ -26,6 +26,17 @@ POLYRATE_AVX2 void interleaveStore (double* out, __m256d filtered, __m256d copie
     _mm256_storeu_pd (out + 4, _mm256_permute2f128_pd (low, high, 0x31));
 }
 
+// For values that feed two products each. Left to itself the compiler folds each load into both
+// multiply-adds, loading it twice, and the loads rather than the multiply-adds then set the pace.
+POLYRATE_AVX2 inline void keepInRegisters (__m256d& a, __m256d& b, __m256d& c, __m256d& d) noexcept
+{
+   #if defined(__GNUC__) || defined(__clang__)
+    __asm__ ("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
+   #else
+    (void) a, (void) b, (void) c, (void) d;
+   #endif
+}
+
 // Complex helpers on four points held as separate real and imaginary vectors.
 struct Complex4
 {
@@ -384,8 +395,9 @@ POLYRATE_AVX2 void multiplyAccumulate (const double* const* spectra, const doubl
             const auto* x = spectra[p] + k;
             const auto xr0 = _mm256_load_pd (x), xr1 = _mm256_load_pd (x + 4);
             const auto xi0 = _mm256_load_pd (x + size), xi1 = _mm256_load_pd (x + size + 4);
-            const auto hr0 = _mm256_load_pd (h), hr1 = _mm256_load_pd (h + 4);
-            const auto hi0 = _mm256_load_pd (h + size), hi1 = _mm256_load_pd (h + size + 4);
+            auto hr0 = _mm256_load_pd (h), hr1 = _mm256_load_pd (h + 4);
+            auto hi0 = _mm256_load_pd (h + size), hi1 = _mm256_load_pd (h + size + 4);
+            keepInRegisters (hr0, hr1, hi0, hi1);
             rr0 = _mm256_fmadd_pd (xr0, hr0, rr0);
             rr1 = _mm256_fmadd_pd (xr1, hr1, rr1);
             ii0 = _mm256_fmadd_pd (xi0, hi0, ii0);
