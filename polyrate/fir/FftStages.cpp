@@ -69,7 +69,7 @@ std::uint32_t FftUpStage::push (const double* input, std::uint32_t count, double
     std::uint32_t taken = 0;
     produced = 0;
 
-    if (const auto* full = nextBlock (input, count, 1, taken))
+    if (const auto* full = nextBlock (input, count, taken))
     {
         const auto blockLength = getBlockLength();
         convolution.process (full, nullptr);
@@ -82,27 +82,57 @@ std::uint32_t FftUpStage::push (const double* input, std::uint32_t count, double
 
 //==============================================================================
 FftDownStage::FftDownStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernelsToUse)
-    : FftStage (makeDownConvolution (taps, blockLength, kernelsToUse), 2 * (std::size_t) blockLength,
-                (std::uint32_t) (taps.size() - 1) / 2, kernelsToUse)
+    : FftStage (makeDownConvolution (taps, blockLength, kernelsToUse), 0, (std::uint32_t) (taps.size() - 1) / 2,
+                kernelsToUse)
 {
 }
 
 std::uint32_t FftDownStage::push (const double* input, std::uint32_t count, std::uint32_t stride, double* output,
                                   std::uint32_t& produced) noexcept
 {
-    std::uint32_t taken = 0;
+    const auto blockLength = getBlockLength();
+    const auto take = std::min (count, 2 * blockLength - filled);
+    auto* even = convolution.getNextBlockRe();
+    auto* odd = convolution.getNextBlockIm();
     produced = 0;
 
-    if (const auto* full = nextBlock (input, count, stride, taken))
+    if (input == nullptr)
     {
-        const auto blockLength = getBlockLength();
-        auto* even = convolution.getNextBlockRe();
-        auto* odd = convolution.getNextBlockIm();
-        kernels->splitPairs (full, even, odd, blockLength, 1);
-        convolution.process (even, odd, output);
-        produced = blockLength;
+        for (auto end = filled + take; filled < end; ++filled)
+            (filled % 2 == 0 ? even : odd)[filled / 2] = 0.0;
+    }
+    else
+    {
+        std::uint32_t i = 0;
+
+        // A sample whose partner came in the last call first, then whole pairs, then one
+        // sample that waits for its partner.
+        if (filled % 2 != 0 && take > 0)
+        {
+            odd[filled / 2] = input[0];
+            ++filled;
+            i = 1;
+        }
+
+        const auto pairs = (take - i) / 2;
+        kernels->splitPairs (input + (std::size_t) i * stride, even + filled / 2, odd + filled / 2, pairs, stride);
+        filled += 2 * pairs;
+        i += 2 * pairs;
+
+        if (i < take)
+        {
+            even[filled / 2] = input[(std::size_t) i * stride];
+            ++filled;
+        }
     }
 
-    return taken;
+    if (filled == 2 * blockLength)
+    {
+        convolution.process (even, odd, output);
+        produced = blockLength;
+        filled = 0;
+    }
+
+    return take;
 }
 } // namespace polyrate::fir

@@ -28,41 +28,37 @@ public:
 protected:
     FftStage (PartitionedConvolution convolution, std::size_t blockSize, std::uint32_t delay, const KernelSet& kernels);
 
-    /** Takes input samples, `stride` doubles apart, until the block is full and returns how many
-        it took (null input stands for zeros).
+    /** Takes input samples until the block is full and returns how many it took (null input
+        stands for zeros).
     */
-    std::uint32_t fill (const double* input, std::uint32_t count, std::uint32_t stride) noexcept
+    std::uint32_t fill (const double* input, std::uint32_t count) noexcept
     {
         const auto take = std::min (count, (std::uint32_t) block.size() - filled);
-        auto* destination = block.data() + filled;
 
-        if (input == nullptr)
-            std::fill (destination, destination + take, 0.0);
-        else if (stride == 1)
-            std::copy (input, input + take, destination);
+        if (input != nullptr)
+            std::copy (input, input + take, block.data() + filled);
         else
-            for (std::uint32_t i = 0; i < take; ++i)
-                destination[i] = input[(std::size_t) i * stride];
+            std::fill (block.data() + filled, block.data() + filled + take, 0.0);
 
         filled += take;
         return take;
     }
 
     /** Takes input as fill does and returns the block once it is complete, otherwise null. A
-        whole block of plain input at its front, with nothing waiting, is used where it lies
-        instead of being copied.
+        whole block at the front of the input, with nothing waiting, is used where it lies instead
+        of being copied.
     */
-    const double* nextBlock (const double* input, std::uint32_t count, std::uint32_t stride, std::uint32_t& taken) noexcept
+    const double* nextBlock (const double* input, std::uint32_t count, std::uint32_t& taken) noexcept
     {
         const auto size = (std::uint32_t) block.size();
 
-        if (filled == 0 && input != nullptr && stride == 1 && count >= size)
+        if (filled == 0 && input != nullptr && count >= size)
         {
             taken = size;
             return input;
         }
 
-        taken = fill (input, count, stride);
+        taken = fill (input, count);
 
         if (filled < size)
             return nullptr;
@@ -118,9 +114,12 @@ public:
     */
     FftDownStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernels);
 
-    /** Takes input samples, `stride` doubles apart, until the current block of 2B is full and
-        returns how many it took. When the block is full, writes its B output samples to `output`
-        and sets `produced` to B, otherwise sets it to 0.
+    /** Takes input samples, `stride` doubles apart (null input stands for zeros), until the
+        current block of 2B is full and returns how many it took. When the block is full, writes
+        its B output samples to `output` and sets `produced` to B, otherwise sets it to 0.
+
+        The samples go straight into the convolution's next block, split into even and odd ones
+        as they arrive, so the block is never copied.
     */
     std::uint32_t push (const double* input, std::uint32_t count, std::uint32_t stride, double* output,
                         std::uint32_t& produced) noexcept;
