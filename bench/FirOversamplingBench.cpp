@@ -295,8 +295,10 @@ std::unique_ptr<RoundTrip> makeUnprimedRoundTrip (Peer peer, int order, int bloc
 }
 
 /** How many frames of silence a peer's FIFO needs to never under-run at this block length: the
-    largest deficit of a dry run of a million frames (output counts do not depend on the signal),
-    found once per peer, order and block length. */
+    largest deficit of a dry run of four million frames (output counts do not depend on the
+    signal), found once per peer, order and block length. libsoxr's deficit keeps creeping up, by
+    a few frames per million, while a timed run goes on for millions of frames; it gets one block
+    more, which covers far more than any run. */
 std::size_t findPrime (Peer peer, int order, int blockLength)
 {
     static std::map<RoundTripKey<Peer>, std::size_t> primes;
@@ -313,10 +315,11 @@ std::size_t findPrime (Peer peer, int order, int blockLength)
     const double* inputChannels[] = { input.data(), input.data() };
     double* outputChannels[] = { output.data(), output.data() + blockLength };
 
-    for (int block = 0; block < (1 << 20) / blockLength; ++block)
+    for (int block = 0; block < (1 << 22) / blockLength; ++block)
         dryRun->process (inputChannels, outputChannels, blockLength);
 
-    return primes[{ peer, order, blockLength }] = dryRun->getFifo()->getLargestDeficit();
+    const auto margin = peer == Peer::soxr ? (std::size_t) blockLength : 0;
+    return primes[{ peer, order, blockLength }] = dryRun->getFifo()->getLargestDeficit() + margin;
 }
 
 /** A peer ready to run blocks of blockLength, its FIFO (if any) primed. */
