@@ -8,9 +8,10 @@
 // summary at the end sets them side by side, with the processor's clock measured from a chain of
 // dependent integer additions to turn times into cycles.
 //
-// Then each stage alone, up and down, with both kernel sets: cycles per frame at the stage's lower
-// rate (against a clock timed beside every few calls) beside its FMA-issue floor (two FMAs per
-// register of two sections, two FMAs per cycle), and stage 1's goal against that floor.
+// Then each stage alone, up and down, with both kernel sets, in calls of 512 and of 64 frames:
+// cycles per frame at the stage's lower rate (against a clock timed beside every few calls) beside
+// its FMA-issue floor (two FMAs per register of two sections, two FMAs per cycle), and stage 1's
+// goal against that floor at both call lengths.
 //
 //     iir_oversampling_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
@@ -161,9 +162,9 @@ void roundTripJuce (benchmark::State& state, int order, int blockLength, Rejecti
 }
 
 //==============================================================================
-// One stage alone: 512 frames at its lower rate per call, up or down.
+// One stage alone: calls of 512 or 64 frames at its lower rate, up or down.
 
-constexpr std::uint32_t stageFrames = 512;
+constexpr std::uint32_t stageCallLengths[] = { 512, 64 };
 constexpr int stageCoefficientCounts[] = { 11, 5, 3, 3, 2 };
 
 // At most this many cycles per stage frame over the floor, for stage 1 with the fastest kernels.
@@ -189,8 +190,9 @@ std::vector<double> stageCoefficients (int stage)
 // On a shared machine the core's clock and this process's share of it change within a run, so a
 // clock measured once turns times into wrong cycles. Each iteration therefore times a short chain
 // of dependent additions right before its calls, and the cycles are the median over iterations.
+// Every iteration runs the same number of frames whatever the call length.
 constexpr int clockAdditionsPerIteration = 1 << 14;
-constexpr int callsPerIteration = 4;
+constexpr std::uint32_t framesPerIteration = 2048;
 
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
@@ -198,13 +200,14 @@ double secondsSince (std::chrono::steady_clock::time_point start)
 }
 
 template <int NC>
-void stageAlone (benchmark::State& state, int stage, bool up, HalfbandKernel kernel)
+void stageAlone (benchmark::State& state, int stage, bool up, HalfbandKernel kernel, std::uint32_t callLength)
 {
     polyrate::AllpassHalfbandStage<NC> allpass;
     allpass.setCoefficients (stageCoefficients (stage).data());
-    const auto noise = wavelith::test::uniformNoise (4 * stageFrames, 29);
-    std::vector<double> output (4 * stageFrames);
+    const auto noise = wavelith::test::uniformNoise (4 * callLength, 29);
+    std::vector<double> output (4 * callLength);
     std::vector<double> cycles;
+    const auto callsPerIteration = (int) (framesPerIteration / callLength);
 
     for (auto _ : state)
     {
@@ -217,9 +220,9 @@ void stageAlone (benchmark::State& state, int stage, bool up, HalfbandKernel ker
         for (int i = 0; i < callsPerIteration; ++i)
         {
             if (up)
-                allpass.upSample (noise.data(), output.data(), stageFrames, kernel);
+                allpass.upSample (noise.data(), output.data(), callLength, kernel);
             else
-                allpass.downSample (noise.data(), output.data(), stageFrames, kernel);
+                allpass.downSample (noise.data(), output.data(), callLength, kernel);
 
             benchmark::DoNotOptimize (output.data());
             benchmark::ClobberMemory();
@@ -227,20 +230,20 @@ void stageAlone (benchmark::State& state, int stage, bool up, HalfbandKernel ker
 
         const auto seconds = secondsSince (start);
         state.SetIterationTime (seconds);
-        cycles.push_back (seconds / clockSeconds * clockAdditionsPerIteration / (callsPerIteration * stageFrames));
+        cycles.push_back (seconds / clockSeconds * clockAdditionsPerIteration / framesPerIteration);
     }
 
     std::nth_element (cycles.begin(), cycles.begin() + (std::ptrdiff_t) cycles.size() / 2, cycles.end());
     state.counters["cycles_per_frame"] = cycles.empty() ? 0.0 : cycles[cycles.size() / 2];
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) (callsPerIteration * stageFrames),
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) framesPerIteration,
                                                          benchmark::Counter::kIsIterationInvariantRate
                                                              | benchmark::Counter::kInvert);
 }
 
-void registerStage (int stage, bool up, HalfbandKernel kernel, const std::string& name)
+void registerStage (int stage, bool up, HalfbandKernel kernel, std::uint32_t callLength, const std::string& name)
 {
     const auto register_ = [&] (auto function)
-    { benchmark::RegisterBenchmark (name.c_str(), function, stage, up, kernel)->UseManualTime(); };
+    { benchmark::RegisterBenchmark (name.c_str(), function, stage, up, kernel, callLength)->UseManualTime(); };
 
     switch (stageCoefficientCounts[stage - 1])
     {
@@ -252,10 +255,10 @@ void registerStage (int stage, bool up, HalfbandKernel kernel, const std::string
     }
 }
 
-std::string stageName (int stage, bool up, HalfbandKernel kernel)
+std::string stageName (int stage, bool up, HalfbandKernel kernel, std::uint32_t callLength)
 {
     return "stage:" + std::to_string (stage) + (up ? "/up/" : "/down/")
-         + (kernel == HalfbandKernel::sse2 ? "polyrate_sse2" : "polyrate");
+         + (kernel == HalfbandKernel::sse2 ? "polyrate_sse2" : "polyrate") + "/call:" + std::to_string (callLength);
 }
 
 //==============================================================================
@@ -360,31 +363,43 @@ public:
         }
     }
 
-    /** Each stage alone: cycles per stage frame, up / down, and over the floor. */
+    /** Each stage alone: cycles per stage frame, up / down, at both call lengths, and over the floor. */
     void printStages() const
     {
         std::printf ("\nEach stage alone, cycles per frame at its lower rate (up / down), at the clock measured beside "
-                     "each call\n");
-        std::printf ("%5s | %5s | %21s | %21s | %s\n", "stage", "floor", "polyrate", "polyrate_sse2", "polyrate over floor (goal)");
+                     "each call, in calls of 512 and of 64 frames\n");
+        std::printf ("%5s | %5s | %17s | %17s | %17s | %17s | %s\n", "stage", "floor", "polyrate 512", "polyrate 64",
+                     "polyrate_sse2 512", "polyrate_sse2 64", "polyrate over floor, 512 | 64 (goal)");
 
         for (int stage = 1; stage <= maxOrder; ++stage)
         {
-            const auto cycles = [&] (bool up, HalfbandKernel kernel)
+            const auto cycles = [&] (bool up, HalfbandKernel kernel, std::uint32_t callLength)
             {
-                const auto found = stageCycles.find (stageName (stage, up, kernel));
+                const auto found = stageCycles.find (stageName (stage, up, kernel, callLength));
                 return found != stageCycles.end() ? found->second : 0.0;
             };
 
             const auto floor = (double) fmaIssueFloor (stage);
-            const auto up = cycles (true, HalfbandKernel::avx2Fma), down = cycles (false, HalfbandKernel::avx2Fma);
-            std::printf ("%5d | %5.0f | %9.2f / %9.2f | %9.2f / %9.2f | %.2f / %.2f", stage, floor, up, down,
-                         cycles (true, HalfbandKernel::sse2), cycles (false, HalfbandKernel::sse2), up / floor, down / floor);
+            std::printf ("%5d | %5.0f", stage, floor);
+
+            for (const auto kernel : { HalfbandKernel::avx2Fma, HalfbandKernel::sse2 })
+                for (const auto callLength : stageCallLengths)
+                    std::printf (" | %7.2f / %7.2f", cycles (true, kernel, callLength), cycles (false, kernel, callLength));
+
+            double worst = 0.0;
+            bool measured = true;
+
+            for (const auto callLength : stageCallLengths)
+            {
+                const auto up = cycles (true, HalfbandKernel::avx2Fma, callLength);
+                const auto down = cycles (false, HalfbandKernel::avx2Fma, callLength);
+                std::printf (" | %.2f / %.2f", up / floor, down / floor);
+                worst = std::max ({ worst, up / floor, down / floor });
+                measured = measured && up * down != 0.0;
+            }
 
             if (stage == 1)
-            {
-                const auto met = std::max (up, down) / floor <= goalStage1OverFloor;
-                std::printf (" (<= %.2f) %s", goalStage1OverFloor, up * down == 0.0 ? "not measured" : met ? "met" : "MISSED");
-            }
+                std::printf (" (<= %.2f) %s", goalStage1OverFloor, ! measured ? "not measured" : worst <= goalStage1OverFloor ? "met" : "MISSED");
 
             std::printf ("\n");
         }
@@ -469,8 +484,9 @@ int main (int argc, char** argv)
 
     for (int stage = 1; stage <= maxOrder; ++stage)
         for (const auto kernel : stageKernels)
-            for (const auto up : { true, false })
-                registerStage (stage, up, kernel, stageName (stage, up, kernel));
+            for (const auto callLength : stageCallLengths)
+                for (const auto up : { true, false })
+                    registerStage (stage, up, kernel, callLength, stageName (stage, up, kernel, callLength));
 
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSummary();
