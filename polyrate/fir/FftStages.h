@@ -11,8 +11,9 @@ namespace polyrate::fir
 {
 //==============================================================================
 /**
-    What the two stages next to the lower rate share: a partitioned convolution, the block of
-    input it is filling, and the filter's delay.
+    What the two stages next to the lower rate share: a partitioned convolution and the filter's
+    delay, and for the up stage the block of input it is filling (the down stage fills the
+    convolution's own next block).
 */
 class FftStage
 {

@@ -248,7 +248,10 @@ std::uint32_t FirConverter::process (const double* input, std::uint32_t length, 
 std::uint32_t FirConverter::processFrames (const double* input, std::uint32_t length, double*& output) noexcept
 {
     if (up != nullptr)
+    {
+        output = nullptr;
         return 0;
+    }
 
     length = std::min (length, maxInputLength);
     return down->process (input, length, 2, output);

@@ -59,7 +59,7 @@ public:
     /** For a converter to the lower rate: process, with the input one channel of
         pair-interleaved frames, its samples every other double (`input` points at the channel's
         first sample). This spares the caller a separate pass to take the frames apart. A
-        converter to the higher rate returns 0.
+        converter to the higher rate returns 0 and points `output` at nothing.
     */
     std::uint32_t processFrames (const double* input, std::uint32_t length, double*& output) noexcept;
 
