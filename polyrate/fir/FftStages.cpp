@@ -41,11 +41,9 @@ PartitionedConvolution makeDownConvolution (const std::vector<double>& taps, std
 } // namespace
 
 //==============================================================================
-FftStage::FftStage (PartitionedConvolution convolutionToUse, std::size_t blockSize, std::uint32_t delayToUse,
-                    const KernelSet& kernelsToUse)
+FftStage::FftStage (PartitionedConvolution convolutionToUse, std::uint32_t delayToUse, const KernelSet& kernelsToUse)
     : kernels (&kernelsToUse),
       convolution (std::move (convolutionToUse)),
-      block (blockSize, 0.0),
       delay (delayToUse)
 {
 }
@@ -58,8 +56,8 @@ void FftStage::clear() noexcept
 
 //==============================================================================
 FftUpStage::FftUpStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernelsToUse)
-    : FftStage (makeUpConvolution (taps, blockLength, kernelsToUse), blockLength,
-                (std::uint32_t) (taps.size() - 1) / 2, kernelsToUse)
+    : FftStage (makeUpConvolution (taps, blockLength, kernelsToUse), (std::uint32_t) (taps.size() - 1) / 2, kernelsToUse),
+      block (blockLength, 0.0)
 {
 }
 
@@ -82,8 +80,7 @@ std::uint32_t FftUpStage::push (const double* input, std::uint32_t count, double
 
 //==============================================================================
 FftDownStage::FftDownStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernelsToUse)
-    : FftStage (makeDownConvolution (taps, blockLength, kernelsToUse), 0, (std::uint32_t) (taps.size() - 1) / 2,
-                kernelsToUse)
+    : FftStage (makeDownConvolution (taps, blockLength, kernelsToUse), (std::uint32_t) (taps.size() - 1) / 2, kernelsToUse)
 {
 }
 

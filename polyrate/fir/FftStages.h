@@ -11,9 +11,8 @@ namespace polyrate::fir
 {
 //==============================================================================
 /**
-    What the two stages next to the lower rate share: a partitioned convolution and the filter's
-    delay, and for the up stage the block of input it is filling (the down stage fills the
-    convolution's own next block).
+    What the two stages next to the lower rate share: a partitioned convolution, how much of its
+    next block of input is filled, and the filter's delay.
 */
 class FftStage
 {
@@ -27,8 +26,40 @@ public:
     std::uint32_t getDelay() const noexcept { return delay; }
 
 protected:
-    FftStage (PartitionedConvolution convolution, std::size_t blockSize, std::uint32_t delay, const KernelSet& kernels);
+    FftStage (PartitionedConvolution convolution, std::uint32_t delay, const KernelSet& kernels);
 
+    const KernelSet* kernels;
+    PartitionedConvolution convolution;
+    std::uint32_t filled = 0;
+
+private:
+    std::uint32_t delay;
+};
+
+//==============================================================================
+/**
+    The 2x up stage next to the lower rate, the one with the long filter, run as a partitioned
+    convolution of B input samples per block.
+
+    The two polyphase branches of the filter become the real and the imaginary part of one complex
+    kernel, so a single complex inverse transform yields both: its real part is the even output
+    samples, its imaginary part the odd ones.
+*/
+class FftUpStage : public FftStage
+{
+public:
+    /** @param taps         the low-pass filter at the higher rate, odd length, DC gain 1
+        @param blockLength  B input samples per block, a power of two of at least 4
+    */
+    FftUpStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernels);
+
+    /** Takes input samples until the current block is full and returns how many it took (null
+        input stands for zeros). When the block is full, writes its 2B output samples to `output`
+        and sets `produced` to 2B, otherwise sets it to 0.
+    */
+    std::uint32_t push (const double* input, std::uint32_t count, double* output, std::uint32_t& produced) noexcept;
+
+private:
     /** Takes input samples until the block is full and returns how many it took (null input
         stands for zeros).
     */
@@ -68,37 +99,7 @@ protected:
         return block.data();
     }
 
-    const KernelSet* kernels;
-    PartitionedConvolution convolution;
     AlignedVector<double> block;
-    std::uint32_t filled = 0;
-
-private:
-    std::uint32_t delay;
-};
-
-//==============================================================================
-/**
-    The 2x up stage next to the lower rate, the one with the long filter, run as a partitioned
-    convolution of B input samples per block.
-
-    The two polyphase branches of the filter become the real and the imaginary part of one complex
-    kernel, so a single complex inverse transform yields both: its real part is the even output
-    samples, its imaginary part the odd ones.
-*/
-class FftUpStage : public FftStage
-{
-public:
-    /** @param taps         the low-pass filter at the higher rate, odd length, DC gain 1
-        @param blockLength  B input samples per block, a power of two of at least 4
-    */
-    FftUpStage (const std::vector<double>& taps, std::uint32_t blockLength, const KernelSet& kernels);
-
-    /** Takes input samples until the current block is full and returns how many it took (null
-        input stands for zeros). When the block is full, writes its 2B output samples to `output`
-        and sets `produced` to 2B, otherwise sets it to 0.
-    */
-    std::uint32_t push (const double* input, std::uint32_t count, double* output, std::uint32_t& produced) noexcept;
 };
 
 //==============================================================================
