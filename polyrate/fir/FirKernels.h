@@ -22,10 +22,14 @@ enum class Instructions
 struct KernelSet
 {
     /** Forward transform, e^-i, of `size` complex points held as separate real and imaginary
-        arrays, in place: natural order in, bit-reversed order out. `twiddleRe`/`twiddleIm` hold
+        arrays: natural order in, bit-reversed order out to `re`/`im`. The first half of the
+        points is read from `firstRe`/`firstIm`, the second half from `secondRe`/`secondIm`, so
+        that two blocks kept apart need no copy; in place, they are re, im, re + size / 2 and
+        im + size / 2. Otherwise no source may overlap the output. `twiddleRe`/`twiddleIm` hold
         at index s + j the factor e^(-i pi j / s) for every power of two s < size and j < s.
     */
-    void (*fftForward) (double* re, double* im, std::uint32_t size, const double* twiddleRe,
+    void (*fftForward) (const double* firstRe, const double* firstIm, const double* secondRe, const double* secondIm,
+                        double* re, double* im, std::uint32_t size, const double* twiddleRe,
                         const double* twiddleIm) noexcept;
 
     /** Inverse transform, e^+i and unscaled, in place: bit-reversed order in, natural order out.

@@ -79,9 +79,11 @@ POLYRATE_AVX2 inline Complex4 timesConjugate (Complex4 b, const double* wr, cons
 }
 
 // Decimation in frequency, spans `span` and span / 2 in one pass over memory: the same
-// butterflies as two radix-2 passes, in the same order of operations.
-POLYRATE_AVX2 void forwardTwoSpans (double* re, double* im, std::uint32_t size, std::uint32_t span,
-                                    const double* twiddleRe, const double* twiddleIm) noexcept
+// butterflies as two radix-2 passes, in the same order of operations. One group of 2 span points
+// whose first half is read from `fromRe`/`fromIm` and second half from `secondRe`/`secondIm`.
+POLYRATE_AVX2 inline void forwardTwoSpansGroup (const double* fromRe, const double* fromIm, const double* secondRe,
+                                                const double* secondIm, double* r, double* i, std::uint32_t span,
+                                                const double* twiddleRe, const double* twiddleIm) noexcept
 {
     const auto quarter = span / 2;
     const auto* wr = twiddleRe + span;
@@ -89,25 +91,27 @@ POLYRATE_AVX2 void forwardTwoSpans (double* re, double* im, std::uint32_t size, 
     const auto* vr = twiddleRe + quarter;
     const auto* vi = twiddleIm + quarter;
 
-    for (std::uint32_t group = 0; group < size; group += 2 * span)
+    for (std::uint32_t j = 0; j < quarter; j += 4)
     {
-        auto* r = re + group;
-        auto* i = im + group;
-
-        for (std::uint32_t j = 0; j < quarter; j += 4)
-        {
-            const auto a = load4 (r + j, i + j);
-            const auto b = load4 (r + j + quarter, i + j + quarter);
-            const auto c = load4 (r + j + span, i + j + span);
-            const auto d = load4 (r + j + span + quarter, i + j + span + quarter);
-            const auto a1 = add4 (a, c), c1 = times (sub4 (a, c), wr + j, wi + j);
-            const auto b1 = add4 (b, d), d1 = times (sub4 (b, d), wr + j + quarter, wi + j + quarter);
-            store4 (r + j, i + j, add4 (a1, b1));
-            store4 (r + j + quarter, i + j + quarter, times (sub4 (a1, b1), vr + j, vi + j));
-            store4 (r + j + span, i + j + span, add4 (c1, d1));
-            store4 (r + j + span + quarter, i + j + span + quarter, times (sub4 (c1, d1), vr + j, vi + j));
-        }
+        const auto a = load4 (fromRe + j, fromIm + j);
+        const auto b = load4 (fromRe + j + quarter, fromIm + j + quarter);
+        const auto c = load4 (secondRe + j, secondIm + j);
+        const auto d = load4 (secondRe + j + quarter, secondIm + j + quarter);
+        const auto a1 = add4 (a, c), c1 = times (sub4 (a, c), wr + j, wi + j);
+        const auto b1 = add4 (b, d), d1 = times (sub4 (b, d), wr + j + quarter, wi + j + quarter);
+        store4 (r + j, i + j, add4 (a1, b1));
+        store4 (r + j + quarter, i + j + quarter, times (sub4 (a1, b1), vr + j, vi + j));
+        store4 (r + j + span, i + j + span, add4 (c1, d1));
+        store4 (r + j + span + quarter, i + j + span + quarter, times (sub4 (c1, d1), vr + j, vi + j));
     }
+}
+
+POLYRATE_AVX2 void forwardTwoSpans (double* re, double* im, std::uint32_t size, std::uint32_t span,
+                                    const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    for (std::uint32_t group = 0; group < size; group += 2 * span)
+        forwardTwoSpansGroup (re + group, im + group, re + group + span, im + group + span, re + group, im + group,
+                              span, twiddleRe, twiddleIm);
 }
 
 // Spans 2 and 1 of the forward transform inside one vector of four points; their twiddles are 1
@@ -127,24 +131,36 @@ POLYRATE_AVX2 inline Complex4 forwardInsideVector (Complex4 x) noexcept
     return { r, i };
 }
 
-POLYRATE_AVX2 void fftForward (double* re, double* im, std::uint32_t size, const double* twiddleRe,
-                               const double* twiddleIm) noexcept
+// Span 4 and the spans inside the vectors for the eight points a, b, in one pass over memory.
+POLYRATE_AVX2 inline void forwardLastThreeSpans (Complex4 a, Complex4 b, double* re, double* im, const double* twiddleRe,
+                                                 const double* twiddleIm) noexcept
 {
+    store4 (re, im, forwardInsideVector (add4 (a, b)));
+    store4 (re + 4, im + 4, forwardInsideVector (times (sub4 (a, b), twiddleRe + 4, twiddleIm + 4)));
+}
+
+POLYRATE_AVX2 void fftForward (const double* firstRe, const double* firstIm, const double* secondRe,
+                               const double* secondIm, double* re, double* im, std::uint32_t size,
+                               const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    // The first pass reads the two halves where they lie; the rest work in place.
     auto span = size / 2;
 
-    for (; span >= 8; span /= 4)
+    if (span == 4)
+    {
+        forwardLastThreeSpans (load4 (firstRe, firstIm), load4 (secondRe, secondIm), re, im, twiddleRe, twiddleIm);
+        return;
+    }
+
+    forwardTwoSpansGroup (firstRe, firstIm, secondRe, secondIm, re, im, span, twiddleRe, twiddleIm);
+
+    for (span /= 4; span >= 8; span /= 4)
         forwardTwoSpans (re, im, size, span, twiddleRe, twiddleIm);
 
     if (span == 4)
     {
-        // Span 4 and the spans inside the vectors in one pass over memory.
         for (std::uint32_t k = 0; k < size; k += 8)
-        {
-            const auto a = load4 (re + k, im + k);
-            const auto b = load4 (re + k + 4, im + k + 4);
-            store4 (re + k, im + k, forwardInsideVector (add4 (a, b)));
-            store4 (re + k + 4, im + k + 4, forwardInsideVector (times (sub4 (a, b), twiddleRe + 4, twiddleIm + 4)));
-        }
+            forwardLastThreeSpans (load4 (re + k, im + k), load4 (re + k + 4, im + k + 4), re + k, im + k, twiddleRe, twiddleIm);
 
         return;
     }
@@ -528,13 +544,14 @@ POLYRATE_AVX2 void halfbandDown (const double* even, const double* odd, double* 
 
 // The transforms and the products work on whole vectors; other sizes take the baseline loops,
 // chosen by size alone so that a converter always takes the same path.
-POLYRATE_AVX2 void fftForwardAnySize (double* re, double* im, std::uint32_t size, const double* twiddleRe,
-                                      const double* twiddleIm) noexcept
+POLYRATE_AVX2 void fftForwardAnySize (const double* firstRe, const double* firstIm, const double* secondRe,
+                                      const double* secondIm, double* re, double* im, std::uint32_t size,
+                                      const double* twiddleRe, const double* twiddleIm) noexcept
 {
     if (size >= 8)
-        fftForward (re, im, size, twiddleRe, twiddleIm);
+        fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
     else
-        detail::baselineKernels().fftForward (re, im, size, twiddleRe, twiddleIm);
+        detail::baselineKernels().fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
 }
 
 POLYRATE_AVX2 void fftInverseAnySize (double* re, double* im, std::uint32_t size, const double* twiddleRe,

@@ -4,13 +4,29 @@
 
 #include "polyrate/fir/FirKernels.h"
 
+#include <algorithm>
+
 namespace polyrate::fir
 {
 namespace
 {
-void fftForward (double* re, double* im, std::uint32_t size, const double* twiddleRe,
-                 const double* twiddleIm) noexcept
+void fftForward (const double* firstRe, const double* firstIm, const double* secondRe, const double* secondIm,
+                 double* re, double* im, std::uint32_t size, const double* twiddleRe, const double* twiddleIm) noexcept
 {
+    const auto half = size / 2;
+
+    if (firstRe != re)
+    {
+        std::copy (firstRe, firstRe + half, re);
+        std::copy (firstIm, firstIm + half, im);
+    }
+
+    if (secondRe != re + half)
+    {
+        std::copy (secondRe, secondRe + half, re + half);
+        std::copy (secondIm, secondIm + half, im + half);
+    }
+
     for (auto span = size / 2; span >= 1; span /= 2)
     {
         const auto* wr = twiddleRe + span;

@@ -33,7 +33,7 @@ PartitionedConvolution::PartitionedConvolution (const std::vector<double>& kerne
       halfTwiddleRe (blockLengthToUse, 1.0),
       halfTwiddleIm (blockLengthToUse, 0.0),
       halfWindow (2 * (std::size_t) blockLengthToUse, 0.0),
-      realWindow (2 * (std::size_t) blockLengthToUse, 0.0),
+      splitBlocks (2 * (std::size_t) blockLengthToUse, 0.0),
       realResult (blockLengthToUse, 0.0),
       kernelSpectra (2 * (std::size_t) size * numPartitions, 0.0),
       history (2 * (std::size_t) size * numPartitions, 0.0),
@@ -74,18 +74,21 @@ void PartitionedConvolution::transformInput (const double* blockRe, const double
     // Overlap-save: the window is the previous block followed by the new one.
     if (realInput)
     {
-        auto* window = realWindow.data();
-        std::copy (window + blockLength, window + size, window);
+        // Each block is split into its even and odd samples once, as it arrives, and the
+        // transform reads the two blocks' halves where they lie.
+        const auto half = blockLength / 2;
+        const auto* last = splitBlocks.data() + (std::size_t) blockLength * splitSlot;
+        splitSlot = 1 - splitSlot;
+        auto* next = splitBlocks.data() + (std::size_t) blockLength * splitSlot;
 
         if (blockRe != nullptr)
-            std::copy (blockRe, blockRe + blockLength, window + blockLength);
+            kernels->splitPairs (blockRe, next, next + half, half, 1);
         else
-            std::fill (window + blockLength, window + size, 0.0);
+            std::fill (next, next + blockLength, 0.0);
 
         auto* halfRe = halfWindow.data();
         auto* halfIm = halfWindow.data() + blockLength;
-        kernels->splitPairs (window, halfRe, halfIm, blockLength, 1);
-        halfFft.forward (halfRe, halfIm);
+        halfFft.forward (last, last + half, next, next + half, halfRe, halfIm);
         kernels->realSpectrum (halfRe, halfIm, re, im, blockLength, halfTwiddleRe.data(), halfTwiddleIm.data());
         return;
     }
@@ -105,13 +108,7 @@ void PartitionedConvolution::transformInput (const double* blockRe, const double
         std::copy (blockIm, blockIm + blockLength, nextIm);
 
     previousSlot = 1 - previousSlot;
-    const auto* previousRe = getNextBlockRe();
-    const auto* previousIm = getNextBlockIm();
-    std::copy (previousRe, previousRe + blockLength, re);
-    std::copy (previousIm, previousIm + blockLength, im);
-    std::copy (nextRe, nextRe + blockLength, re + blockLength);
-    std::copy (nextIm, nextIm + blockLength, im + blockLength);
-    fft.forward (re, im);
+    fft.forward (getNextBlockRe(), getNextBlockIm(), nextRe, nextIm, re, im);
 }
 
 void PartitionedConvolution::process (const double* blockRe, const double* blockIm, double* realDestination) noexcept
@@ -151,7 +148,8 @@ void PartitionedConvolution::clear() noexcept
     std::fill (previous.begin(), previous.end(), 0.0);
     previousSlot = 0;
     std::fill (output.begin(), output.end(), 0.0);
-    std::fill (realWindow.begin(), realWindow.end(), 0.0);
+    std::fill (splitBlocks.begin(), splitBlocks.end(), 0.0);
+    splitSlot = 0;
     std::fill (realResult.begin(), realResult.end(), 0.0);
     newest = 0;
 }

@@ -66,7 +66,8 @@ private:
     ScrambledFft fft, halfFft;
     AlignedVector<double> halfTwiddleRe, halfTwiddleIm; // e^(-i pi k / B) where halfFft leaves bin k
     AlignedVector<double> halfWindow;    // B points of half size: real parts, then imaginary
-    AlignedVector<double> realWindow;    // 2B real samples: the previous block, then the new one
+    AlignedVector<double> splitBlocks;   // two real blocks, each as B/2 even then B/2 odd samples
+    std::uint32_t splitSlot = 0;         // which of the two is the last block
     AlignedVector<double> realResult;    // the B real outputs
     AlignedVector<double> kernelSpectra; // per partition: size real parts, then size imaginary
     AlignedVector<double> history;       // ring of the last numPartitions input spectra

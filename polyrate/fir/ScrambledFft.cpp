@@ -25,7 +25,13 @@ ScrambledFft::ScrambledFft (std::uint32_t sizeToUse, const KernelSet& kernelsToU
 
 void ScrambledFft::forward (double* re, double* im) const noexcept
 {
-    kernels->fftForward (re, im, size, twiddleRe.data(), twiddleIm.data());
+    kernels->fftForward (re, im, re + size / 2, im + size / 2, re, im, size, twiddleRe.data(), twiddleIm.data());
+}
+
+void ScrambledFft::forward (const double* firstRe, const double* firstIm, const double* secondRe,
+                            const double* secondIm, double* re, double* im) const noexcept
+{
+    kernels->fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe.data(), twiddleIm.data());
 }
 
 void ScrambledFft::inverseSecondHalf (double* re, double* im) const noexcept

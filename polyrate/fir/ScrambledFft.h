@@ -25,6 +25,12 @@ public:
     /** In place, e^-i: time signal in natural order in, spectrum in bit-reversed order out. */
     void forward (double* re, double* im) const noexcept;
 
+    /** The same transform of the signal whose first half lies at firstRe/firstIm and second half
+        at secondRe/secondIm, written to re/im; no source may overlap re or im.
+    */
+    void forward (const double* firstRe, const double* firstIm, const double* secondRe, const double* secondIm,
+                  double* re, double* im) const noexcept;
+
     /** In place, e^+i, not scaled by 1/size: spectrum in bit-reversed order in, time signal in
         natural order out, of which only the second half (points size/2 on) is computed: the
         part that overlap-save keeps. The first half is left undefined.
