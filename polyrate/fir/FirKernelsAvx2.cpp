@@ -80,8 +80,8 @@ POLYRATE_AVX2 inline Complex4 timesConjugate (Complex4 b, const double* wr, cons
 
 // Decimation in frequency, spans `span` and span / 2 in one pass over memory: the same
 // butterflies as two radix-2 passes, in the same order of operations. One group of 2 span points
-// whose first half is read from `fromRe`/`fromIm` and second half from `secondRe`/`secondIm`.
-POLYRATE_AVX2 inline void forwardTwoSpansGroup (const double* fromRe, const double* fromIm, const double* secondRe,
+// whose first half is read from `firstRe`/`firstIm`, the second from `secondRe`/`secondIm`.
+POLYRATE_AVX2 inline void forwardTwoSpansGroup (const double* firstRe, const double* firstIm, const double* secondRe,
                                                 const double* secondIm, double* r, double* i, std::uint32_t span,
                                                 const double* twiddleRe, const double* twiddleIm) noexcept
 {
@@ -93,8 +93,8 @@ POLYRATE_AVX2 inline void forwardTwoSpansGroup (const double* fromRe, const doub
 
     for (std::uint32_t j = 0; j < quarter; j += 4)
     {
-        const auto a = load4 (fromRe + j, fromIm + j);
-        const auto b = load4 (fromRe + j + quarter, fromIm + j + quarter);
+        const auto a = load4 (firstRe + j, firstIm + j);
+        const auto b = load4 (firstRe + j + quarter, firstIm + j + quarter);
         const auto c = load4 (secondRe + j, secondIm + j);
         const auto d = load4 (secondRe + j + quarter, secondIm + j + quarter);
         const auto a1 = add4 (a, c), c1 = times (sub4 (a, c), wr + j, wi + j);
