@@ -33,7 +33,6 @@ PartitionedConvolution::PartitionedConvolution (const std::vector<double>& kerne
       halfTwiddleRe (blockLengthToUse, 1.0),
       halfTwiddleIm (blockLengthToUse, 0.0),
       halfWindow (2 * (std::size_t) blockLengthToUse, 0.0),
-      splitBlocks (2 * (std::size_t) blockLengthToUse, 0.0),
       realResult (blockLengthToUse, 0.0),
       kernelSpectra (2 * (std::size_t) size * numPartitions, 0.0),
       history (2 * (std::size_t) size * numPartitions, 0.0),
@@ -71,44 +70,47 @@ PartitionedConvolution::PartitionedConvolution (const std::vector<double>& kerne
 
 void PartitionedConvolution::transformInput (const double* blockRe, const double* blockIm, double* re, double* im) noexcept
 {
-    // Overlap-save: the window is the previous block followed by the new one.
+    // Overlap-save: the window is the previous block followed by the new one. The new block is
+    // kept in the other slot for the next window, and the transform reads both where they lie.
+    auto* nextRe = getNextBlockRe();
+    auto* nextIm = getNextBlockIm();
+
     if (realInput)
     {
-        // Each block is split into its even and odd samples once, as it arrives, and the
-        // transform reads the two blocks' halves where they lie.
-        const auto half = blockLength / 2;
-        const auto* last = splitBlocks.data() + (std::size_t) blockLength * splitSlot;
-        splitSlot = 1 - splitSlot;
-        auto* next = splitBlocks.data() + (std::size_t) blockLength * splitSlot;
-
+        // Split into even and odd samples once, as it arrives: B/2 of each.
         if (blockRe != nullptr)
-            kernels->splitPairs (blockRe, next, next + half, half, 1);
+            kernels->splitPairs (blockRe, nextRe, nextIm, blockLength / 2, 1);
         else
-            std::fill (next, next + blockLength, 0.0);
+            std::fill (nextRe, nextRe + 2 * (std::size_t) blockLength, 0.0);
+    }
+    else
+    {
+        // Unless it was written there.
+        if (blockRe == nullptr)
+            std::fill (nextRe, nextRe + blockLength, 0.0);
+        else if (blockRe != nextRe)
+            std::copy (blockRe, blockRe + blockLength, nextRe);
 
+        if (blockIm == nullptr)
+            std::fill (nextIm, nextIm + blockLength, 0.0);
+        else if (blockIm != nextIm)
+            std::copy (blockIm, blockIm + blockLength, nextIm);
+    }
+
+    previousSlot = 1 - previousSlot;
+    const auto* lastRe = getNextBlockRe();
+    const auto* lastIm = getNextBlockIm();
+
+    if (realInput)
+    {
         auto* halfRe = halfWindow.data();
         auto* halfIm = halfWindow.data() + blockLength;
-        halfFft.forward (last, last + half, next, next + half, halfRe, halfIm);
+        halfFft.forward (lastRe, lastIm, nextRe, nextIm, halfRe, halfIm);
         kernels->realSpectrum (halfRe, halfIm, re, im, blockLength, halfTwiddleRe.data(), halfTwiddleIm.data());
         return;
     }
 
-    // The new block is kept in the other slot for the next window, unless it was written there.
-    auto* nextRe = getNextBlockRe();
-    auto* nextIm = getNextBlockIm();
-
-    if (blockRe == nullptr)
-        std::fill (nextRe, nextRe + blockLength, 0.0);
-    else if (blockRe != nextRe)
-        std::copy (blockRe, blockRe + blockLength, nextRe);
-
-    if (blockIm == nullptr)
-        std::fill (nextIm, nextIm + blockLength, 0.0);
-    else if (blockIm != nextIm)
-        std::copy (blockIm, blockIm + blockLength, nextIm);
-
-    previousSlot = 1 - previousSlot;
-    fft.forward (getNextBlockRe(), getNextBlockIm(), nextRe, nextIm, re, im);
+    fft.forward (lastRe, lastIm, nextRe, nextIm, re, im);
 }
 
 void PartitionedConvolution::process (const double* blockRe, const double* blockIm, double* realDestination) noexcept
@@ -148,8 +150,6 @@ void PartitionedConvolution::clear() noexcept
     std::fill (previous.begin(), previous.end(), 0.0);
     previousSlot = 0;
     std::fill (output.begin(), output.end(), 0.0);
-    std::fill (splitBlocks.begin(), splitBlocks.end(), 0.0);
-    splitSlot = 0;
     std::fill (realResult.begin(), realResult.end(), 0.0);
     newest = 0;
 }

@@ -66,12 +66,11 @@ private:
     ScrambledFft fft, halfFft;
     AlignedVector<double> halfTwiddleRe, halfTwiddleIm; // e^(-i pi k / B) where halfFft leaves bin k
     AlignedVector<double> halfWindow;    // B points of half size: real parts, then imaginary
-    AlignedVector<double> splitBlocks;   // two real blocks, each as B/2 even then B/2 odd samples
-    std::uint32_t splitSlot = 0;         // which of the two is the last block
     AlignedVector<double> realResult;    // the B real outputs
     AlignedVector<double> kernelSpectra; // per partition: size real parts, then size imaginary
     AlignedVector<double> history;       // ring of the last numPartitions input spectra
-    AlignedVector<double> previous;      // two blocks, real then imaginary: the last one and the next
+    AlignedVector<double> previous;      // two blocks, real then imaginary (a real block: even, odd
+                                         // samples): the last one and the next
     std::uint32_t previousSlot = 0;      // which of the two is the last one
     AlignedVector<double> output;        // size real parts, then size imaginary
     std::vector<const double*> spectra;  // the ring, newest first, for the products
