@@ -272,14 +272,22 @@ std::optional<juce::StringArray> argumentsFromCommandLine (int argc, const char*
 
     for (int i = 1; i < argc; ++i)
     {
-        // The framework's UTF-8 decoder writes past its buffer on some malformed sequences.
-        if (! juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+        // The framework's UTF-8 decoder writes past its buffer on some malformed sequences, and
+        // its check lets overlong forms (such as C0 80 for a NUL) through; given the length, it
+        // re-encodes instead, so a form that is not the one canonical encoding no longer matches.
+        const auto length = std::strlen (argv[i]);
+        const bool fits = length <= (std::size_t) std::numeric_limits<int>::max();
+        const auto argument = fits && juce::CharPointer_UTF8::isValidString (argv[i], (int) length)
+                                  ? juce::String::fromUTF8 (argv[i], (int) length)
+                                  : juce::String();
+
+        if (! fits || argument.getNumBytesAsUTF8() != length || std::memcmp (argument.toRawUTF8(), argv[i], length) != 0)
         {
             error = "argument " + juce::String (i) + " is not valid UTF-8";
             return std::nullopt;
         }
 
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+        arguments.add (argument);
     }
 
     return arguments;
