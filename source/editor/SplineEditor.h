@@ -161,6 +161,17 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
 
 private:
+    // The knot set drawn, the mapping and the tick (SplineEditor.cpp).
+    void updateSampling();
+    void tick();
+    bool knotsShown();
+    void readSymmetry();
+    void showHarmonics (bool shouldShow);
+    void selectedKnotChanged (int index) override;
+    const KnotChannelParameters& parametersOf (int knotIndex, int channel) const;
+    const KnotValues& knotValues (int knotIndex, int channel) const;
+
+    // The mouse interaction (SplineEditorMouse.cpp).
     struct NearestKnot
     {
         int index = -1;
@@ -170,23 +181,17 @@ private:
     /** The knot nearest to the mouse on the channel the event picks; sets editChannel. */
     NearestKnot findNearestKnot (const juce::MouseEvent&);
 
-    void updateSampling();
+    // The painting layers (SplineEditorLayers.cpp).
     void evaluateCurves();
+    void renderGrid (float scale);
     void paintGrid (juce::Graphics&);
     void paintKnots (juce::Graphics&);
-    void paintCurves (juce::Graphics&);
     void buildCurvePaths();
-    void paintInput (juce::Graphics&);
-    void tick();
-    juce::Rectangle<int> curveBounds (int channel, float fromX, float toX) const;
-    bool knotsShown();
-    void renderGrid (float scale);
-    void readSymmetry();
-    void showHarmonics (bool shouldShow);
-    void selectedKnotChanged (int index) override;
+    void paintCurves (juce::Graphics&);
 
-    const KnotChannelParameters& parametersOf (int knotIndex, int channel) const;
-    const KnotValues& knotValues (int knotIndex, int channel) const;
+    // The band of the input (SplineEditorBand.cpp).
+    void paintInput (juce::Graphics&);
+    juce::Rectangle<int> curveBounds (int channel, float fromX, float toX) const;
 
     juce::Rectangle<int> knotPanelArea;
     SplineParameters& splineParameters;
