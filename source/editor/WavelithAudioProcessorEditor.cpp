@@ -41,6 +41,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     : processor (processorToUse),
       parameterHub (*processor.parameters.valueTreeState),
       knotSelection (SplineParameters::numKnots, 7),
+      presetManager (processor),
       splineEditor (*processor.parameters.spline, parameterHub, &processor.parameters.symmetry, knotSelection),
       knotEditor (*processor.parameters.spline, parameterHub, idOf (processor.parameters.midSide), knotSelection),
       gainMeter ({ &processor.gainMeterDb[0], &processor.gainMeterDb[1] }, 36.0f,
@@ -64,7 +65,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
       channelLabels (*processor.parameters.valueTreeState, idOf (processor.parameters.midSide), true, &parameterHub),
       undoRedoButtons (processor.editHistory),
       abSwitch (processor.abComparison),
-      presetStrip (processor),
+      presetStrip (presetManager),
       removeDcButton (*processor.parameters.valueTreeState, wavelith::stateProperties::removeDc, "Remove DC",
                       &processor.editHistory),
       background (juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize))
@@ -79,18 +80,8 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     splineEditor.showInputOf (&processor.inputSpan);
 
     gainMeter.refreshOnlyWhenAsked();
-    presetStrip.refreshOnlyWhenAsked();
-    meterAndPresetTicks = parameterHub.everyTick ([this]
-    {
-        gainMeter.refresh();
-
-        // The strip compares every parameter with its preset: 5 Hz is plenty for its mark.
-        if (++ticksSincePresetRefresh >= 4)
-        {
-            ticksSincePresetRefresh = 0;
-            presetStrip.refresh();
-        }
-    });
+    meterTicks = parameterHub.everyTick ([this] { gainMeter.refresh(); });
+    presetChanges = parameterHub.subscribe (presetManager.getParameterIDs(), [this] { presetManager.settingsChanged(); });
 
     oversamplingLabel.setJustificationType (juce::Justification::centred);
     smoothingLabel.setJustificationType (juce::Justification::centred);

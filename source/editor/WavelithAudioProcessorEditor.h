@@ -12,6 +12,7 @@
 #include "editor/SplineKnotEditor.h"
 #include "editor/StateTreeToggle.h"
 #include "editor/UndoRedoButtons.h"
+#include "presets/PresetManager.h"
 
 namespace wavelith
 {
@@ -58,6 +59,9 @@ public:
         /** The knot that the curve view and the knot panel show; knot 8 when the editor opens. */
         KnotSelection knotSelection;
 
+        /** The current preset and its mark, told of changes by the hub; the strip shows it. */
+        PresetManager presetManager;
+
         SplineEditor splineEditor;
         SplineKnotEditor knotEditor;
         GainVuMeter gainMeter;
@@ -89,10 +93,9 @@ public:
         juce::Image background;
 
     private:
-        // The meter and the preset strip follow the hub's tick instead of timers of their own:
-        // an idle editor then wakes the message thread 20 times a second, not 45.
-        ParameterHub::Subscription meterAndPresetTicks;
-        int ticksSincePresetRefresh = 0;
+        // The meter follows the hub's tick instead of a timer of its own; the preset's mark
+        // follows the hub's notifications of the parameters a preset covers.
+        ParameterHub::Subscription meterTicks, presetChanges;
 
         juce::Image scaledBackground; // `background` at the size it is shown at
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
