@@ -200,7 +200,11 @@ public:
     EditHistory editHistory { *this };
 
     /** The A and B sets of every parameter but the oversampling pair, which stays the session's. */
-    ABComparison abComparison { *this, { parameters.oversampling.order, parameters.oversampling.linearPhase.getParameter() },
+    ABComparison abComparison { *this, [] (const juce::RangedAudioParameter& parameter)
+                                {
+                                    const auto* declaration = Parameters::getDeclarations().find (parameter.paramID);
+                                    return declaration == nullptr || declaration->inAB;
+                                },
                                 editHistory };
 
     /** Per channel, where the shaper's input has been (after the input gain, mid/side while
