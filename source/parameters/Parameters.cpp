@@ -1,6 +1,7 @@
 #include "parameters/Parameters.h"
 
 #include "parameters/ParameterLayoutHelpers.h"
+#include "polyrate/OversamplingSettings.h"
 
 namespace wavelith
 {
@@ -17,6 +18,17 @@ juce::NormalisableRange<float> knotRangeX() { return { -2.0f, 2.0f, 0.0001f, 1.0
 juce::NormalisableRange<float> knotRangeY() { return { -2.0f, 2.0f, 0.0001f, 1.0f }; }
 juce::NormalisableRange<float> knotRangeTangent() { return { -20.0f, 20.0f, 0.01f, 1.0f }; }
 
+// One choice per order the oversampling library has filters for: "1x" (none) to "32x".
+juce::StringArray oversamplingChoices()
+{
+    juce::StringArray choices;
+
+    for (std::uint32_t order = 0; order <= polyrate::maxSupportedOrder; ++order)
+        choices.add (juce::String (1u << order) + "x");
+
+    return choices;
+}
+
 bool isKnotEnabledByDefault (int knotIndex)
 {
     return knotIndex == 7 || knotIndex == 9 || knotIndex == 11;
@@ -32,7 +44,7 @@ WavelithParameters::Declarations::Declarations()
           return d;
       }()),
       smoothingTime (Declaration::number ("Smoothing-Time", { 0.0f, 500.0f, 1.0f, 1.0f }, 50.0f, "ms")),
-      oversampling (Declaration::choiceOf ("Oversampling", { "1x", "2x", "4x", "8x", "16x", "32x" }, 0).keptBySession()),
+      oversampling (Declaration::choiceOf ("Oversampling", oversamplingChoices(), 0).keptBySession()),
       linearPhase (Declaration::toggle ("Linear-Phase-Oversampling", false).keptBySession()),
       symmetry (LinkableDeclaration::of (Declaration::toggle ("Symmetry", true))),
       wet (LinkableDeclaration::of (Declaration::number ("Wet", { 0.0f, 100.0f, 1.0f, 1.0f }, 100.0f, "%"))),

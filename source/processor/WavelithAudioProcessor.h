@@ -87,8 +87,8 @@ public:
 
     //==============================================================================
     /** The oversampling settings both engines are built from: the library's defaults (two
-        channels, orders up to 5, 128-frame blocks, order 1 on the minimum-phase path until the
-        parameters are applied).
+        channels, every order the library has, 128-frame blocks, order 1 on the minimum-phase
+        path until the parameters are applied).
     */
     static polyrate::OversamplingSettings makeOversamplingSettings();
 
