@@ -8,6 +8,7 @@
 #include "editor/LinkableControl.h"
 #include "editor/ParameterHub.h"
 #include "editor/PresetStrip.h"
+#include "editor/SimpleLookAndFeel.h"
 #include "editor/SplineEditor.h"
 #include "editor/SplineKnotEditor.h"
 #include "editor/StateTreeToggle.h"
@@ -28,6 +29,10 @@ class WavelithAudioProcessor;
     relative to another. The width is stored in the parameter tree as "editorWidth", and the
     next editor opens at it.
 
+    The editor owns its look: every child carries it, and while this is the newest open editor
+    of the plug-in it is also the framework's default look-and-feel, which menus and dialogs
+    without an owner of their own take.
+
     This folder starts here: Content lists every view in layout order; the views learn of
     parameter changes through its ParameterHub and share its KnotSelection.
 */
@@ -46,7 +51,8 @@ public:
     class Content : public juce::Component
     {
     public:
-        explicit Content (WavelithAudioProcessor& processor);
+        /** Every control for `processor`, the outline colour taken from `look`. */
+        Content (WavelithAudioProcessor& processor, const SimpleLookAndFeel& look);
 
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -102,6 +108,9 @@ public:
     };
 
     //==============================================================================
+    /** The editor's look. Declared first: the content is built in it. */
+    SimpleLookAndFeel lookAndFeel;
+
     /** Builds the content and opens at the stored width (clamped to 330..1320). */
     explicit WavelithAudioProcessorEditor (WavelithAudioProcessor& processor);
     ~WavelithAudioProcessorEditor() override;
@@ -112,7 +121,11 @@ public:
     Content& getContent() noexcept { return content; }
 
 private:
+    /** Scales the look and makes it the framework's default; true. */
+    bool installLook();
+
     WavelithAudioProcessor& processor;
+    bool lookInstalled = installLook(); // before the content, which is built in the look
     Content content;
     juce::ComponentBoundsConstrainer constrainer;
 

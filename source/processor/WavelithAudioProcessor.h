@@ -5,7 +5,6 @@
 #include "dsp/LatencyDelayLine.h"
 #include "dsp/MixAndMeasure.h"
 #include "dsp/SplineShaper.h"
-#include "editor/SimpleLookAndFeel.h"
 #include "parameters/OversamplingAttachments.h"
 #include "parameters/Parameters.h"
 #include "polyrate/ChannelBuffer.h"
@@ -184,11 +183,6 @@ private:
     DcFilter dcFilter;
 
 public:
-    /** The editor's look; the framework's default look-and-feel while this instance is the
-        last one constructed, and set on each of this instance's editors.
-    */
-    SimpleLookAndFeel lookAndFeel;
-
     /** Per channel, how many dB the shaping adds (positive) or removes; written by the audio
         thread once per block, read by the editor's gain meter.
     */
