@@ -176,11 +176,21 @@ void WavelithAudioProcessor::processInChunks (juce::AudioBuffer<Sample>& buffer)
         publishMeter();
 }
 
+int WavelithAudioProcessor::loadKnotTargets (bool always) noexcept
+{
+    const auto targets = parameters.spline->readTargets (always);
+
+    if (targets.changed)
+        shaper->setTargets (targets.set.slots.data(), targets.set.numSlots, targets.set.numFixed, targets.snap);
+
+    return targets.set.numSlots;
+}
+
 WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings() noexcept
 {
     BlockSettings settings;
     settings.midSide = parameters.midSide->get();
-    settings.numActiveKnots = parameters.spline->updateTargetsIfChanged (*shaper);
+    settings.numActiveKnots = loadKnotTargets (false);
 
     // The bypass line only needs a history while there is a latency to keep bypassed audio in.
     settings.writeBypassHistory = getLatencySamples() > 0;
@@ -327,7 +337,7 @@ bool WavelithAudioProcessor::isMidiEffect() const { return false; }
 
 void WavelithAudioProcessor::reset()
 {
-    parameters.spline->updateTargets (*shaper);
+    loadKnotTargets (true);
     shaper->snapToTargets();
     *meterState = MeterState();
 

@@ -142,6 +142,12 @@ private:
     template <typename Sample>
     void processInChunks (juce::AudioBuffer<Sample>& buffer) noexcept;
     BlockSettings readBlockSettings() noexcept;
+
+    /** Hands the shaper the knot set the parameters give, when it changed (or `always`);
+        returns the number of active knots.
+    */
+    int loadKnotTargets (bool always) noexcept;
+
     void processChunk (double* channel0, double* channel1, std::uint32_t n, const BlockSettings& settings,
                        BlockProgress& progress) noexcept;
     void mixSilentFrames (std::uint32_t numFrames, const BlockSettings& settings) noexcept;
