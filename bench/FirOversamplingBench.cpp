@@ -19,9 +19,9 @@
 // Each peer prints, beside its time, the worst image (up) and alias (down) from the lower
 // Nyquist frequency up to the higher one and its -3 dB point, both measured from impulse
 // responses, and the round trip's latency, measured as the delay of an impulse. After the run:
-// a summary with the ratios to libsoxr and r8brain beside the goal, the figures, the under-runs, and the cost
-// of 2000 consecutive 64-frame blocks timed one by one, the peers taking turns block by block
-// (median, 99th percentile, maximum).
+// a summary with the ratios to libsoxr and r8brain beside the goal, the figures, the under-runs,
+// and the cost of 2000 consecutive 64-frame blocks timed one by one (median, 99th percentile,
+// maximum), of our engine alone and with the peers taking turns block by block.
 //
 //     fir_oversampling_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //                            --benchmark_report_aggregates_only=true
@@ -621,10 +621,11 @@ struct BlockCosts
     double median = 0.0, percentile99 = 0.0, maximum = 0.0;
 };
 
-/** The cost of `blocks` consecutive blocks of every peer, timed one by one. The peers take turns
-    block by block, the first of each turn rotating, so that every peer sees the same moments of
-    the machine. */
-std::map<Peer, BlockCosts> timeConsecutiveBlocks (int order, int blockLength = 64, int blocks = 2000)
+/** The cost of `blocks` consecutive blocks of each of `timed`, timed one by one. The peers take
+    turns block by block, the first of each turn rotating, so that every peer sees the same
+    moments of the machine; a peer alone shows what it costs when nothing else evicts its state. */
+std::map<Peer, BlockCosts> timeConsecutiveBlocks (const std::vector<Peer>& timed, int order, int blockLength = 64,
+                                                  int blocks = 2000)
 {
     const auto input = makeNoise (blockLength);
     auto output = input;
@@ -632,7 +633,7 @@ std::map<Peer, BlockCosts> timeConsecutiveBlocks (int order, int blockLength = 6
     double* outputChannels[] = { output[0].data(), output[1].data() };
     std::vector<std::unique_ptr<RoundTrip>> roundTrips;
 
-    for (const auto peer : peers)
+    for (const auto peer : timed)
     {
         roundTrips.push_back (makeRoundTrip (peer, order, blockLength));
 
@@ -641,13 +642,13 @@ std::map<Peer, BlockCosts> timeConsecutiveBlocks (int order, int blockLength = 6
             roundTrips.back()->process (inputChannels, outputChannels, blockLength);
     }
 
-    std::vector<std::vector<double>> costs (peers.size(), std::vector<double> ((std::size_t) blocks));
+    std::vector<std::vector<double>> costs (timed.size(), std::vector<double> ((std::size_t) blocks));
 
     for (std::size_t block = 0; block < (std::size_t) blocks; ++block)
     {
-        for (std::size_t turn = 0; turn < peers.size(); ++turn)
+        for (std::size_t turn = 0; turn < timed.size(); ++turn)
         {
-            const auto p = (block + turn) % peers.size();
+            const auto p = (block + turn) % timed.size();
             const auto start = std::chrono::steady_clock::now();
             roundTrips[p]->process (inputChannels, outputChannels, blockLength);
             benchmark::DoNotOptimize (output[0].data());
@@ -657,11 +658,11 @@ std::map<Peer, BlockCosts> timeConsecutiveBlocks (int order, int blockLength = 6
 
     std::map<Peer, BlockCosts> result;
 
-    for (std::size_t p = 0; p < peers.size(); ++p)
+    for (std::size_t p = 0; p < timed.size(); ++p)
     {
         auto& c = costs[p];
         std::sort (c.begin(), c.end());
-        result[peers[p]] = { c[c.size() / 2], c[c.size() * 99 / 100], c.back() };
+        result[timed[p]] = { c[c.size() / 2], c[c.size() * 99 / 100], c.back() };
     }
 
     return result;
@@ -769,20 +770,32 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSummary();
 
-    std::map<int, std::map<Peer, BlockCosts>> steadiness;
+    // Ours alone first (the goal: run it pinned to one core), then with the peers taking turns.
+    std::map<int, std::map<Peer, BlockCosts>> alone, interleaved;
 
     for (int order = 1; order <= maxOrder; ++order)
-        steadiness[order] = timeConsecutiveBlocks (order);
+    {
+        alone[order] = timeConsecutiveBlocks ({ Peer::polyrate }, order);
+        interleaved[order] = timeConsecutiveBlocks (peers, order);
+    }
 
-    std::printf ("\nCost of 2000 consecutive 64-frame blocks, timed one by one, the peers taking turns, ns per block: median / "
-                 "99th percentile / maximum (99th percentile over median; goal for ours <= %.1f)\n",
-                 goalSteadiness);
-    printPerOrder ("", 32, peers, nameOf, [&] (Peer peer, int order)
+    const auto printCosts = [] (const BlockCosts& costs)
+    {
+        std::printf (" | %7.0f / %7.0f / %7.0f (%5.2f)", costs.median, costs.percentile99, costs.maximum,
+                     costs.percentile99 / costs.median);
+    };
+
+    std::printf ("\nCost of 2000 consecutive 64-frame blocks, timed one by one, ns per block: median / 99th percentile / "
+                 "maximum (99th percentile over median)\n");
+    std::printf ("\nOurs alone (goal <= %.1f at every order; pin the run to one core)\n", goalSteadiness);
+    printPerOrder ("", 32, std::vector<Peer> { Peer::polyrate }, nameOf, [&] (Peer peer, int order)
                    {
-                       const auto& costs = steadiness[order][peer];
-                       std::printf (" | %7.0f / %7.0f / %7.0f (%5.2f)", costs.median, costs.percentile99, costs.maximum,
-                                    costs.percentile99 / costs.median);
+                       const auto ratio = alone[order][peer].percentile99 / alone[order][peer].median;
+                       printCosts (alone[order][peer]);
+                       std::printf (" %s", ratio <= goalSteadiness ? "met" : "MISSED");
                    });
+    std::printf ("\nThe peers taking turns block by block\n");
+    printPerOrder ("", 32, peers, nameOf, [&] (Peer peer, int order) { printCosts (interleaved[order][peer]); });
 
     benchmark::Shutdown();
     return 0;
