@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using polyrate::ChannelBuffer;
@@ -155,7 +156,11 @@ TEST (FirDownSampler, DeliversExactlyTheFramesAskedForAsOneDelayedStream)
         ASSERT_GT (zeros, 0u);
         ASSERT_LT (zeros, delivered.size() / 2);
         const auto streamed = delivered.size() - zeros;
-        EXPECT_TRUE (std::equal (delivered.begin() + (long) zeros, delivered.end(), reference.begin())) << zeros << " leading zeros";
+        // At 2x both channels go through one pair converter, which rounds a little differently
+        // from the single-channel reference.
+        const auto sameToRounding = [] (double a, double b) { return std::abs (a - b) <= 1.0e-14; };
+        EXPECT_TRUE (std::equal (delivered.begin() + (long) zeros, delivered.end(), reference.begin(), sameToRounding))
+            << zeros << " leading zeros";
         EXPECT_LE (streamed, reference.size());
 
         if (test.requested * factor < test.inputPerCall)
@@ -304,9 +309,15 @@ TEST (FirResamplers, ProcessWithinThePreparedSizesAllocatesNothing)
     if (! wavelith::test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocation hooks unavailable in this build";
 
-    for (const std::uint32_t firBlockLength : { 1024u, 100u })
+    struct Case
     {
-        const std::uint32_t block = 256, factor = 8;
+        std::uint32_t firBlockLength, factor;
+    };
+
+    // At 2x the down-sampler's channels go through a pair converter.
+    for (const auto [firBlockLength, factor] : { Case { 1024, 8 }, Case { 100, 8 }, Case { 1024, 2 }, Case { 100, 2 } })
+    {
+        const std::uint32_t block = 256;
         const auto input = noiseBuffer (2, block, 5);
         UpSampler up (2, transitionPercent, firBlockLength, factor);
         DownSampler down (2, transitionPercent, firBlockLength, factor);
@@ -322,6 +333,7 @@ TEST (FirResamplers, ProcessWithinThePreparedSizesAllocatesNothing)
             down.process (up.getOutput().getPointers(), n, output.getPointers(), block);
         }
 
-        EXPECT_EQ (counter.getAllocations(), 0) << "runs of " << firBlockLength;
+        EXPECT_EQ (counter.getAllocations(), 0) << "runs of " << firBlockLength << ", factor " << factor;
+        EXPECT_EQ (counter.getLocks(), 0);
     }
 }
