@@ -1,5 +1,6 @@
 #include "polyrate/fir/FirConverter.h"
 #include "polyrate/fir/FirPairDownConverter.h"
+#include "polyrate/fir/FirPairUpConverter.h"
 #include "support/AllocationCounter.h"
 #include "support/Noise.h"
 
@@ -12,6 +13,7 @@
 
 using polyrate::fir::FirConverter;
 using polyrate::fir::FirPairDownConverter;
+using polyrate::fir::FirPairUpConverter;
 using polyrate::fir::getKernelSet;
 using polyrate::fir::Instructions;
 
@@ -19,7 +21,7 @@ namespace
 {
 constexpr double transitionPercent = 4.0;
 
-// How far the pair converter may round from today's form, one FirConverter per channel: 1e-14 of
+// How far the pair converters may round from today's form, one FirConverter per channel: 1e-14 of
 // full scale, times the reference's peak where that is above 1.
 constexpr double tolerance = 1.0e-14;
 
@@ -28,11 +30,11 @@ struct Streams
     std::vector<double> left, right;
 };
 
-// Two channels through the pair converter or through two FirConverters, in calls of the given
-// lengths in turn, cleared after `clearAfter` input frames (never when 0). The pair converter
-// reads the channels as frames (stride 2) or as plain arrays.
-Streams convert (bool pair, std::uint32_t stride, const std::vector<std::uint32_t>& calls, const std::vector<double>& left,
-                 const std::vector<double>& right, std::size_t clearAfter)
+// Two channels by 2 up or down, through a pair converter or through two FirConverters, in calls
+// of the given lengths in turn, cleared after `clearAfter` input frames (never when 0). The pair
+// down converter reads the channels as frames (stride 2) or as plain arrays.
+Streams convert (bool up, bool pair, std::uint32_t stride, const std::vector<std::uint32_t>& calls,
+                 const std::vector<double>& left, const std::vector<double>& right, std::size_t clearAfter)
 {
     std::vector<double> frames (2 * left.size());
 
@@ -43,8 +45,10 @@ Streams convert (bool pair, std::uint32_t stride, const std::vector<std::uint32_
     }
 
     const std::uint32_t maxInput = *std::max_element (calls.begin(), calls.end());
-    FirPairDownConverter converter (maxInput, transitionPercent, getKernelSet (Instructions::best));
-    FirConverter leftConverter (2.0, 1.0, maxInput, transitionPercent), rightConverter (2.0, 1.0, maxInput, transitionPercent);
+    FirPairDownConverter down (maxInput, transitionPercent, getKernelSet (Instructions::best));
+    FirPairUpConverter upPair (maxInput, transitionPercent, getKernelSet (Instructions::best));
+    const auto from = up ? 1.0 : 2.0, to = up ? 2.0 : 1.0;
+    FirConverter leftConverter (from, to, maxInput, transitionPercent), rightConverter (from, to, maxInput, transitionPercent);
     Streams out;
     bool cleared = false;
 
@@ -55,11 +59,22 @@ Streams convert (bool pair, std::uint32_t stride, const std::vector<std::uint32_
         double* r = nullptr;
         std::uint32_t count = 0;
 
-        if (pair)
+        if (pair && up)
         {
-            const auto* from = stride == 2 ? frames.data() + 2 * start : left.data() + start;
-            const auto* fromRight = stride == 2 ? from + 1 : right.data() + start;
-            count = converter.process (from, fromRight, stride, n, l, r);
+            double* made = nullptr;
+            count = upPair.process (left.data() + start, right.data() + start, n, made);
+
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                out.left.push_back (made[2 * i]);
+                out.right.push_back (made[2 * i + 1]);
+            }
+        }
+        else if (pair)
+        {
+            const auto* fromLeft = stride == 2 ? frames.data() + 2 * start : left.data() + start;
+            const auto* fromRight = stride == 2 ? fromLeft + 1 : right.data() + start;
+            count = down.process (fromLeft, fromRight, stride, n, l, r);
         }
         else
         {
@@ -67,13 +82,18 @@ Streams convert (bool pair, std::uint32_t stride, const std::vector<std::uint32_
             EXPECT_EQ (rightConverter.process (right.data() + start, n, r), count);
         }
 
-        out.left.insert (out.left.end(), l, l + count);
-        out.right.insert (out.right.end(), r, r + count);
+        if (! (pair && up))
+        {
+            out.left.insert (out.left.end(), l, l + count);
+            out.right.insert (out.right.end(), r, r + count);
+        }
+
         start += n;
 
         if (clearAfter != 0 && ! cleared && start >= clearAfter)
         {
-            converter.clear();
+            down.clear();
+            upPair.clear();
             leftConverter.clear();
             rightConverter.clear();
             cleared = true;
@@ -100,10 +120,10 @@ void expectWithinRounding (const std::vector<double>& actual, const std::vector<
 } // namespace
 
 //==============================================================================
-// Both channels through one convolution give today's two single-channel streams, to rounding:
-// the same counts call by call, frames or plain channels, short, long and uneven calls, a clear
-// in the middle, and signals far above full scale.
-TEST (FirPairDownConverter, GivesTwoSingleChannelConvertersOutputToRounding)
+// Both channels through one convolution give today's two single-channel streams, to rounding, up
+// and down: the same counts call by call, frames or plain channels, short, long and uneven calls,
+// a clear in the middle, and signals far above full scale.
+TEST (FirPairConverters, GiveTwoSingleChannelConvertersOutputToRounding)
 {
     struct Case
     {
@@ -134,30 +154,37 @@ TEST (FirPairDownConverter, GivesTwoSingleChannelConvertersOutputToRounding)
         for (auto& x : right)
             x *= -0.5 * test.gain;
 
-        const auto reference = convert (false, test.stride, test.calls, left, right, test.clearAfter);
-        const auto paired = convert (true, test.stride, test.calls, left, right, test.clearAfter);
-        expectWithinRounding (paired.left, reference.left, std::string (test.name) + ", left");
-        expectWithinRounding (paired.right, reference.right, std::string (test.name) + ", right");
+        for (const bool up : { true, false })
+        {
+            const auto name = std::string (up ? "up, " : "down, ") + test.name;
+            const auto reference = convert (up, false, test.stride, test.calls, left, right, test.clearAfter);
+            const auto paired = convert (up, true, test.stride, test.calls, left, right, test.clearAfter);
+            expectWithinRounding (paired.left, reference.left, name + ", left");
+            expectWithinRounding (paired.right, reference.right, name + ", right");
+        }
     }
 }
 
-TEST (FirPairDownConverter, ProcessAndClearNeitherAllocateNorLock)
+TEST (FirPairConverters, ProcessAndClearNeitherAllocateNorLock)
 {
     if (! wavelith::test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocation hooks unavailable in this build";
 
     const auto input = wavelith::test::uniformNoise (2048, 3);
-    FirPairDownConverter converter (1024, transitionPercent, getKernelSet (Instructions::best));
+    FirPairDownConverter down (1024, transitionPercent, getKernelSet (Instructions::best));
+    FirPairUpConverter up (1024, transitionPercent, getKernelSet (Instructions::best));
     wavelith::test::ScopedAllocationCounter counter;
 
     for (const std::uint32_t length : { 1u, 1024u, 7u, 1024u, 64u, 1000u, 1024u })
     {
         double* left = nullptr;
         double* right = nullptr;
-        converter.process (input.data(), input.data() + 1, 2, length, left, right);
+        down.process (input.data(), input.data() + 1, 2, length, left, right);
+        up.process (input.data(), nullptr, length, left);
     }
 
-    converter.clear();
+    down.clear();
+    up.clear();
     EXPECT_EQ (counter.getAllocations(), 0);
     EXPECT_EQ (counter.getLocks(), 0);
 }
