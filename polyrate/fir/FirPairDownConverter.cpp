@@ -116,7 +116,16 @@ void FirPairDownConverter::feed (const double* left, const double* right, std::u
         if (filled % 2 != 0 && filled < end)
             put (filled++);
 
-        if (left != nullptr && right != nullptr)
+        if (left != nullptr && stride == 2 && right == left + 1)
+        {
+            // Pair-interleaved frames: four doubles are two frames.
+            const auto pairsToTake = (end - filled) / 2;
+            auto* evenRe = block + filled / 2;
+            kernels->splitFramePairs (left + 2 * (std::size_t) i, evenRe, evenRe + B, evenRe + 2 * B, evenRe + 3 * B, pairsToTake);
+            filled += 2 * pairsToTake;
+            i += 2 * pairsToTake;
+        }
+        else if (left != nullptr && right != nullptr)
         {
             auto* evenRe = block + filled / 2;
             const auto* l = left + (std::size_t) i * stride;

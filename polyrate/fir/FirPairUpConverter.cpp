@@ -89,20 +89,8 @@ void FirPairUpConverter::convolveBlock() noexcept
 
     // The second half of each window belongs to the new block: frame 2j from the even outputs,
     // frame 2j + 1 from the odd ones, left real and right imaginary.
-    const auto* evenRe = evenOutput.data() + B;
-    const auto* evenIm = evenOutput.data() + size + B;
-    const auto* oddRe = oddOutput.data() + B;
-    const auto* oddIm = oddOutput.data() + size + B;
-    auto* to = queue.getWritePointer();
-
-    for (std::uint32_t j = 0; j < B; ++j, to += 4)
-    {
-        to[0] = evenRe[j];
-        to[1] = evenIm[j];
-        to[2] = oddRe[j];
-        to[3] = oddIm[j];
-    }
-
+    kernels->mergeFramePairs (evenOutput.data() + B, evenOutput.data() + size + B, oddOutput.data() + B,
+                              oddOutput.data() + size + B, queue.getWritePointer(), B);
     queue.commit (4 * B);
 }
 
