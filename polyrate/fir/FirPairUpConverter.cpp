@@ -37,22 +37,12 @@ FirPairUpConverter::FirPairUpConverter (std::uint32_t maxInputLengthToUse, doubl
     spectra.assign (numPartitions, nullptr);
 
     // The 1/size of the inverse transform is folded into the kernel spectra.
-    const auto scale = 1.0 / size;
-
     for (std::uint32_t branch = 0; branch < 2; ++branch)
     {
         for (std::uint32_t p = 0; p < numPartitions; ++p)
         {
             auto* re = kernelSpectra.data() + 2 * (std::size_t) size * (branch * numPartitions + p);
-            const auto& branchTaps = branch == 0 ? even : odd;
-
-            for (std::uint32_t m = 0; m < B; ++m)
-            {
-                const auto tap = (std::size_t) p * B + m;
-                re[m] = tap < branchTaps.size() ? branchTaps[tap] * scale : 0.0;
-            }
-
-            fft.forward (re, re + size);
+            fft.forwardOfReal (branch == 0 ? even : odd, (std::size_t) p * B, B, 1.0 / size, re, re + size);
         }
     }
 
