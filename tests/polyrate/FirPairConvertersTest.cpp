@@ -33,7 +33,7 @@ struct Streams
 // Two channels by 2 up or down, through a pair converter or through two FirConverters, in calls
 // of the given lengths in turn, cleared after `clearAfter` input frames (never when 0). The pair
 // down converter reads the channels as frames (stride 2) or as plain arrays.
-Streams convert (bool up, bool pair, std::uint32_t stride, const std::vector<std::uint32_t>& calls,
+Streams convert (Instructions instructions, bool up, bool pair, std::uint32_t stride, const std::vector<std::uint32_t>& calls,
                  const std::vector<double>& left, const std::vector<double>& right, std::size_t clearAfter)
 {
     std::vector<double> frames (2 * left.size());
@@ -45,10 +45,11 @@ Streams convert (bool up, bool pair, std::uint32_t stride, const std::vector<std
     }
 
     const std::uint32_t maxInput = *std::max_element (calls.begin(), calls.end());
-    FirPairDownConverter down (maxInput, transitionPercent, getKernelSet (Instructions::best));
-    FirPairUpConverter upPair (maxInput, transitionPercent, getKernelSet (Instructions::best));
+    FirPairDownConverter down (maxInput, transitionPercent, getKernelSet (instructions));
+    FirPairUpConverter upPair (maxInput, transitionPercent, getKernelSet (instructions));
     const auto from = up ? 1.0 : 2.0, to = up ? 2.0 : 1.0;
-    FirConverter leftConverter (from, to, maxInput, transitionPercent), rightConverter (from, to, maxInput, transitionPercent);
+    FirConverter leftConverter (from, to, maxInput, transitionPercent, instructions),
+        rightConverter (from, to, maxInput, transitionPercent, instructions);
     Streams out;
     bool cleared = false;
 
@@ -120,9 +121,9 @@ void expectWithinRounding (const std::vector<double>& actual, const std::vector<
 } // namespace
 
 //==============================================================================
-// Both channels through one convolution give today's two single-channel streams, to rounding, up
-// and down: the same counts call by call, frames or plain channels, short, long and uneven calls,
-// a clear in the middle, and signals far above full scale.
+// Both channels through one convolution give today's two single-channel streams, to rounding, with
+// either kernel set, up and down: the same counts call by call, frames or plain channels, short,
+// long and uneven calls, a clear in the middle, and signals far above full scale.
 TEST (FirPairConverters, GiveTwoSingleChannelConvertersOutputToRounding)
 {
     struct Case
@@ -154,13 +155,17 @@ TEST (FirPairConverters, GiveTwoSingleChannelConvertersOutputToRounding)
         for (auto& x : right)
             x *= -0.5 * test.gain;
 
-        for (const bool up : { true, false })
+        for (const auto instructions : { Instructions::best, Instructions::baseline })
         {
-            const auto name = std::string (up ? "up, " : "down, ") + test.name;
-            const auto reference = convert (up, false, test.stride, test.calls, left, right, test.clearAfter);
-            const auto paired = convert (up, true, test.stride, test.calls, left, right, test.clearAfter);
-            expectWithinRounding (paired.left, reference.left, name + ", left");
-            expectWithinRounding (paired.right, reference.right, name + ", right");
+            for (const bool up : { true, false })
+            {
+                const auto name = std::string (instructions == Instructions::best ? "best kernels, " : "plain kernels, ")
+                                + (up ? "up, " : "down, ") + test.name;
+                const auto reference = convert (instructions, up, false, test.stride, test.calls, left, right, test.clearAfter);
+                const auto paired = convert (instructions, up, true, test.stride, test.calls, left, right, test.clearAfter);
+                expectWithinRounding (paired.left, reference.left, name + ", left");
+                expectWithinRounding (paired.right, reference.right, name + ", right");
+            }
         }
     }
 }
