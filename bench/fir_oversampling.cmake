@@ -14,7 +14,13 @@ endif()
 # double-precision PFFFT, as its README advises for that precision, and for AVX2/FMA, the
 # instructions our own kernels select at run time; contraction into FMAs is left to the compiler
 # there, since its code spells none of them out as ours does.
-set(WAVELITH_R8BRAIN_DIR "$ENV{WAVELITH_R8BRAIN_DIR}" CACHE PATH "r8brain-free-src tree for fir_oversampling_bench (optional)")
+# The environment is read at every configure, so that it also reaches a build folder configured
+# without it before.
+set(WAVELITH_R8BRAIN_DIR "" CACHE PATH "r8brain-free-src tree for fir_oversampling_bench (optional)")
+
+if(NOT WAVELITH_R8BRAIN_DIR AND DEFINED ENV{WAVELITH_R8BRAIN_DIR})
+    set(WAVELITH_R8BRAIN_DIR "$ENV{WAVELITH_R8BRAIN_DIR}")
+endif()
 
 if(TARGET PkgConfig::SOXR)
     wavelith_add_benchmark(fir_oversampling_bench
