@@ -6,8 +6,11 @@
 //   polyrate       the engine, TOversampling<double> on its linear-phase path
 //   polyrate_sse2  our converters with the plain (SSE2) kernels, one pair per channel
 //   soxr           libsoxr, very high quality, linear phase, one thread
+//   r8brain        r8brain's resampler, linear phase, at our -3 dB point and stop-band
+//                  attenuation, built for AVX2/FMA; only when the build is given its tree
+//                  (WAVELITH_R8BRAIN_DIR), skipped otherwise
 //   juce           the framework's oversampler, FIR equiripple, maximum quality
-// The converters without a fixed output count (ours alone, libsoxr) get a FIFO that returns
+// The converters without a fixed output count (ours alone, libsoxr, r8brain) get a FIFO that returns
 // exactly one block per block. It starts with as many frames of silence as the peer's output
 // ever falls behind its input (found by a dry run of the same blocks), so that no block after the
 // start finds it short; the summary counts the blocks that still did (under-runs) and prints
@@ -16,9 +19,9 @@
 // Each peer prints, beside its time, the worst image (up) and alias (down) from the lower
 // Nyquist frequency up to the higher one and its -3 dB point, both measured from impulse
 // responses, and the round trip's latency, measured as the delay of an impulse. After the run:
-// a summary with the ratio to libsoxr beside the goal, the figures, the under-runs, and the cost
-// of 2000 consecutive 64-frame blocks timed one by one, the peers taking turns block by block
-// (median, 99th percentile, maximum).
+// a summary with the ratios to libsoxr and r8brain beside the goal, the figures, the under-runs,
+// and the cost of 2000 consecutive 64-frame blocks timed one by one (median, 99th percentile,
+// maximum), of our engine alone and with the peers taking turns block by block.
 //
 //     fir_oversampling_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //                            --benchmark_report_aggregates_only=true
@@ -36,6 +39,10 @@
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 
+#if WAVELITH_HAVE_R8BRAIN
+ #include "support/R8brainResampler.h"
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,8 +59,14 @@ using namespace wavelith::bench;
 constexpr int numChannels = 2;
 constexpr auto juceFilter = JuceOversampling::filterHalfBandFIREquiripple;
 
-// The goal at every order and block length: no slower than libsoxr.
-constexpr double goalRatioToSoxr = 1.0;
+// The goal at every order and block length: no slower than libsoxr, nor than r8brain.
+constexpr double goalRatioToPeer = 1.0;
+
+// r8brain at our response: its transition band is the percentage of the lower Nyquist band
+// above the -3 dB point, ours lies at 0.9606 of Nyquist; its attenuation is what our filters
+// keep images and aliases below.
+constexpr double r8brainTransitionBand = 3.9;
+constexpr double r8brainAttenuation = 180.0;
 
 // The goal for the steadiness of the cost: 99th percentile over median of a 64-frame block.
 constexpr double goalSteadiness = 2.0;
@@ -63,10 +76,15 @@ enum class Peer
     polyrate,
     polyrateSse2,
     soxr,
+    r8brain,
     juce
 };
 
+#if WAVELITH_HAVE_R8BRAIN
+const std::vector<Peer> peers { Peer::polyrate, Peer::polyrateSse2, Peer::soxr, Peer::r8brain, Peer::juce };
+#else
 const std::vector<Peer> peers { Peer::polyrate, Peer::polyrateSse2, Peer::soxr, Peer::juce };
+#endif
 
 const char* nameOf (Peer peer)
 {
@@ -75,6 +93,7 @@ const char* nameOf (Peer peer)
         case Peer::polyrate: return "polyrate";
         case Peer::polyrateSse2: return "polyrate_sse2";
         case Peer::soxr: return "soxr";
+        case Peer::r8brain: return "r8brain";
         case Peer::juce: return "juce";
     }
 
@@ -264,6 +283,47 @@ private:
     BlockFifo fifo;
 };
 
+#if WAVELITH_HAVE_R8BRAIN
+class R8brainRoundTrip : public RoundTrip
+{
+public:
+    R8brainRoundTrip (int order, int blockLength, std::size_t prime)
+        : fifo ((std::size_t) blockLength * 4 + 65536, prime)
+    {
+        const auto factor = (double) (1 << order);
+
+        // Its up side's output count varies from call to call around blockLength << order.
+        for (int c = 0; c < numChannels; ++c)
+        {
+            up.push_back (std::make_unique<R8brainResampler> (1.0, factor, blockLength, r8brainTransitionBand, r8brainAttenuation));
+            down.push_back (std::make_unique<R8brainResampler> (factor, 1.0, (blockLength << order) * 2,
+                                                                r8brainTransitionBand, r8brainAttenuation));
+        }
+    }
+
+    void process (const double* const* input, double* const* output, int n) override
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            // It takes its input as writable but only reads it.
+            double* raised = nullptr;
+            double* lowered = nullptr;
+            const auto m = up[(std::size_t) c]->process (const_cast<double*> (input[c]), n, raised);
+            const auto count = down[(std::size_t) c]->process (raised, m, lowered);
+            fifo.append (c, lowered, (std::size_t) count);
+        }
+
+        fifo.deliver (output, (std::size_t) n);
+    }
+
+    const BlockFifo* getFifo() const override { return &fifo; }
+
+private:
+    std::vector<std::unique_ptr<R8brainResampler>> up, down;
+    BlockFifo fifo;
+};
+#endif
+
 class JuceRoundTrip : public RoundTrip
 {
 public:
@@ -288,6 +348,12 @@ std::unique_ptr<RoundTrip> makeUnprimedRoundTrip (Peer peer, int order, int bloc
         case Peer::polyrateSse2:
             return std::make_unique<ConverterRoundTrip> (order, blockLength, polyrate::fir::Instructions::baseline, prime);
         case Peer::soxr: return std::make_unique<SoxrRoundTrip> (order, blockLength, prime);
+        case Peer::r8brain:
+           #if WAVELITH_HAVE_R8BRAIN
+            return std::make_unique<R8brainRoundTrip> (order, blockLength, prime);
+           #else
+            break;
+           #endif
         case Peer::juce: return std::make_unique<JuceRoundTrip> (order, blockLength);
     }
 
@@ -404,6 +470,21 @@ Stream soxrStream (double inputRate, double outputRate)
     };
 }
 
+#if WAVELITH_HAVE_R8BRAIN
+// r8brain on one channel, the whole input in one call.
+Stream r8brainStream (double inputRate, double outputRate)
+{
+    return [=] (const std::vector<double>& input)
+    {
+        R8brainResampler resampler (inputRate, outputRate, (int) input.size(), r8brainTransitionBand, r8brainAttenuation);
+        auto copy = input;
+        double* converted = nullptr;
+        const auto count = resampler.process (copy.data(), (int) copy.size(), converted);
+        return std::vector<double> (converted, converted + count);
+    };
+}
+#endif
+
 Stream upStream (Peer peer, int order)
 {
     const auto factor = (double) (1 << order);
@@ -413,6 +494,12 @@ Stream upStream (Peer peer, int order)
         case Peer::polyrate:
         case Peer::polyrateSse2: return converterStream (1.0, factor, measurementBlock, peer);
         case Peer::soxr: return soxrStream (1.0, factor);
+        case Peer::r8brain:
+           #if WAVELITH_HAVE_R8BRAIN
+            return r8brainStream (1.0, factor);
+           #else
+            break;
+           #endif
         case Peer::juce: return juceUpStream (order, juceFilter, measurementBlock);
     }
 
@@ -428,6 +515,12 @@ Stream downStream (Peer peer, int order)
         case Peer::polyrate:
         case Peer::polyrateSse2: return converterStream (factor, 1.0, measurementBlock << order, peer);
         case Peer::soxr: return soxrStream (factor, 1.0);
+        case Peer::r8brain:
+           #if WAVELITH_HAVE_R8BRAIN
+            return r8brainStream (factor, 1.0);
+           #else
+            break;
+           #endif
         case Peer::juce: return juceDownStream (order, juceFilter, measurementBlock);
     }
 
@@ -528,10 +621,11 @@ struct BlockCosts
     double median = 0.0, percentile99 = 0.0, maximum = 0.0;
 };
 
-/** The cost of `blocks` consecutive blocks of every peer, timed one by one. The peers take turns
-    block by block, the first of each turn rotating, so that every peer sees the same moments of
-    the machine. */
-std::map<Peer, BlockCosts> timeConsecutiveBlocks (int order, int blockLength = 64, int blocks = 2000)
+/** The cost of `blocks` consecutive blocks of each of `timed`, timed one by one. The peers take
+    turns block by block, the first of each turn rotating, so that every peer sees the same
+    moments of the machine; a peer alone shows what it costs when nothing else evicts its state. */
+std::map<Peer, BlockCosts> timeConsecutiveBlocks (const std::vector<Peer>& timed, int order, int blockLength = 64,
+                                                  int blocks = 2000)
 {
     const auto input = makeNoise (blockLength);
     auto output = input;
@@ -539,7 +633,7 @@ std::map<Peer, BlockCosts> timeConsecutiveBlocks (int order, int blockLength = 6
     double* outputChannels[] = { output[0].data(), output[1].data() };
     std::vector<std::unique_ptr<RoundTrip>> roundTrips;
 
-    for (const auto peer : peers)
+    for (const auto peer : timed)
     {
         roundTrips.push_back (makeRoundTrip (peer, order, blockLength));
 
@@ -548,13 +642,13 @@ std::map<Peer, BlockCosts> timeConsecutiveBlocks (int order, int blockLength = 6
             roundTrips.back()->process (inputChannels, outputChannels, blockLength);
     }
 
-    std::vector<std::vector<double>> costs (peers.size(), std::vector<double> ((std::size_t) blocks));
+    std::vector<std::vector<double>> costs (timed.size(), std::vector<double> ((std::size_t) blocks));
 
     for (std::size_t block = 0; block < (std::size_t) blocks; ++block)
     {
-        for (std::size_t turn = 0; turn < peers.size(); ++turn)
+        for (std::size_t turn = 0; turn < timed.size(); ++turn)
         {
-            const auto p = (block + turn) % peers.size();
+            const auto p = (block + turn) % timed.size();
             const auto start = std::chrono::steady_clock::now();
             roundTrips[p]->process (inputChannels, outputChannels, blockLength);
             benchmark::DoNotOptimize (output[0].data());
@@ -564,11 +658,11 @@ std::map<Peer, BlockCosts> timeConsecutiveBlocks (int order, int blockLength = 6
 
     std::map<Peer, BlockCosts> result;
 
-    for (std::size_t p = 0; p < peers.size(); ++p)
+    for (std::size_t p = 0; p < timed.size(); ++p)
     {
         auto& c = costs[p];
         std::sort (c.begin(), c.end());
-        result[peers[p]] = { c[c.size() / 2], c[c.size() * 99 / 100], c.back() };
+        result[timed[p]] = { c[c.size() / 2], c[c.size() * 99 / 100], c.back() };
     }
 
     return result;
@@ -586,15 +680,22 @@ public:
 
     void printSummary() const
     {
-        printTimes (" (cycles at the measured clock)", 1, "polyrate / soxr (goal)", [this] (int order, int blockLength)
+        const auto ratioHeading = std::find (peers.begin(), peers.end(), Peer::r8brain) != peers.end()
+                                    ? "polyrate / soxr, polyrate / r8brain (goal)"
+                                    : "polyrate / soxr (goal; r8brain skipped)";
+        printTimes (" (cycles at the measured clock)", 1, ratioHeading, [this] (int order, int blockLength)
         {
             const auto* ours = timeOf (Peer::polyrate, order, blockLength);
-            const auto* soxr = timeOf (Peer::soxr, order, blockLength);
 
-            if (ours != nullptr && soxr != nullptr)
+            for (const auto peer : { Peer::soxr, Peer::r8brain })
             {
-                const auto ratio = *ours / *soxr;
-                std::printf (" | %5.2f (<= %.2f) %s", ratio, goalRatioToSoxr, ratio <= goalRatioToSoxr ? "met" : "MISSED");
+                const auto* theirs = timeOf (peer, order, blockLength);
+
+                if (ours != nullptr && theirs != nullptr)
+                {
+                    const auto ratio = *ours / *theirs;
+                    std::printf (" | %5.2f (<= %.2f) %-6s", ratio, goalRatioToPeer, ratio <= goalRatioToPeer ? "met" : "MISSED");
+                }
             }
         });
 
@@ -669,20 +770,32 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printSummary();
 
-    std::map<int, std::map<Peer, BlockCosts>> steadiness;
+    // Ours alone first (the goal: run it pinned to one core), then with the peers taking turns.
+    std::map<int, std::map<Peer, BlockCosts>> alone, interleaved;
 
     for (int order = 1; order <= maxOrder; ++order)
-        steadiness[order] = timeConsecutiveBlocks (order);
+    {
+        alone[order] = timeConsecutiveBlocks ({ Peer::polyrate }, order);
+        interleaved[order] = timeConsecutiveBlocks (peers, order);
+    }
 
-    std::printf ("\nCost of 2000 consecutive 64-frame blocks, timed one by one, the peers taking turns, ns per block: median / "
-                 "99th percentile / maximum (99th percentile over median; goal for ours <= %.1f)\n",
-                 goalSteadiness);
-    printPerOrder ("", 32, peers, nameOf, [&] (Peer peer, int order)
+    const auto printCosts = [] (const BlockCosts& costs)
+    {
+        std::printf (" | %7.0f / %7.0f / %7.0f (%5.2f)", costs.median, costs.percentile99, costs.maximum,
+                     costs.percentile99 / costs.median);
+    };
+
+    std::printf ("\nCost of 2000 consecutive 64-frame blocks, timed one by one, ns per block: median / 99th percentile / "
+                 "maximum (99th percentile over median)\n");
+    std::printf ("\nOurs alone (goal <= %.1f at every order; pin the run to one core)\n", goalSteadiness);
+    printPerOrder ("", 32, std::vector<Peer> { Peer::polyrate }, nameOf, [&] (Peer peer, int order)
                    {
-                       const auto& costs = steadiness[order][peer];
-                       std::printf (" | %7.0f / %7.0f / %7.0f (%5.2f)", costs.median, costs.percentile99, costs.maximum,
-                                    costs.percentile99 / costs.median);
+                       const auto ratio = alone[order][peer].percentile99 / alone[order][peer].median;
+                       printCosts (alone[order][peer]);
+                       std::printf (" %s", ratio <= goalSteadiness ? "met" : "MISSED");
                    });
+    std::printf ("\nThe peers taking turns block by block\n");
+    printPerOrder ("", 32, peers, nameOf, [&] (Peer peer, int order) { printCosts (interleaved[order][peer]); });
 
     benchmark::Shutdown();
     return 0;

@@ -19,6 +19,14 @@ DownSampler::~DownSampler() = default;
 void DownSampler::setup()
 {
     ReSamplerBase::setup();
+    pairs.clear();
+
+    if (rate == 0.5)
+    {
+        for (std::uint32_t p = 0; p < numChannels / 2; ++p)
+            pairs.push_back (std::make_unique<FirPairDownConverter> (firBlockLength, transitionPercent, getKernelSet (Instructions::best)));
+    }
+
     fifo.setNumChannels (numChannels);
     channelStarts.assign (numChannels, nullptr);
     prepareBuffers (maxInputLength, requiredOutput);
@@ -47,6 +55,24 @@ void DownSampler::growFifo (std::uint32_t frames)
         fifo.setNumSamples (frames);
 }
 
+std::uint32_t DownSampler::convert (const double* const* input, std::uint32_t c, std::uint32_t offset, std::uint32_t stride,
+                                    std::uint32_t n, double*& result) noexcept
+{
+    const auto* from = input[c] + (std::size_t) offset * stride;
+
+    if (c / 2 < pairs.size())
+    {
+        if (c % 2 == 0)
+            pairedCount = pairs[c / 2]->process (from, input[c + 1] + (std::size_t) offset * stride, stride, n, result, pairedOutput);
+        else
+            result = pairedOutput;
+
+        return pairedCount;
+    }
+
+    return stride == 1 ? converters[c]->process (from, n, result) : converters[c]->processFrames (from, n, result);
+}
+
 void DownSampler::process (const double* const* input, std::uint32_t n, double* const* output, std::uint32_t r)
 {
     processChannels (input, 1, n, output, r);
@@ -72,7 +98,7 @@ void DownSampler::processChannels (const double* const* input, std::uint32_t str
         for (std::uint32_t c = 0; c < numChannels; ++c)
         {
             double* result = nullptr;
-            const auto k = convert (c, input[c], stride, n, result);
+            const auto k = convert (input, c, 0, stride, n, result);
             auto* destination = output[c];
 
             if (before + k <= r)
@@ -105,25 +131,25 @@ void DownSampler::processChannels (const double* const* input, std::uint32_t str
         return;
     }
 
-    // Several runs: everything goes through the FIFO.
+    // Several runs: everything goes through the FIFO, run by run so that the channels of a pair
+    // are converted together. All channels yield the same counts.
     std::uint32_t total = before;
 
-    for (std::uint32_t c = 0; c < numChannels; ++c)
+    for (std::uint32_t offset = 0; offset < n;)
     {
-        auto end = before;
+        const auto run = std::min (firBlockLength, n - offset);
+        std::uint32_t k = 0;
 
-        for (std::uint32_t offset = 0; offset < n;)
+        for (std::uint32_t c = 0; c < numChannels; ++c)
         {
-            const auto run = std::min (firBlockLength, n - offset);
             double* result = nullptr;
-            const auto k = convert (c, input[c] + (std::size_t) offset * stride, stride, run, result);
-            growFifo (end + k);
-            std::copy (result, result + k, fifo.getChannel (c) + end);
-            end += k;
-            offset += run;
+            k = convert (input, c, offset, stride, run, result);
+            growFifo (total + k);
+            std::copy (result, result + k, fifo.getChannel (c) + total);
         }
 
-        total = end;
+        total += k;
+        offset += run;
     }
 
     if (total <= r)
@@ -153,6 +179,9 @@ void DownSampler::clear() noexcept
 {
     for (auto& converter : converters)
         converter->clear();
+
+    for (auto& pair : pairs)
+        pair->clear();
 
     buffered = 0;
 }

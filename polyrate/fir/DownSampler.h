@@ -2,14 +2,19 @@
 
 #include "polyrate/ChannelBuffer.h"
 #include "polyrate/PairInterleavedBuffer.h"
+#include "polyrate/fir/FirPairDownConverter.h"
 #include "polyrate/fir/ReSamplerBase.h"
+
+#include <memory>
+#include <vector>
 
 namespace polyrate::fir
 {
 //==============================================================================
 /**
     Lowers every channel of a block by a fixed power of two through one FirConverter per channel
-    and delivers exactly the number of frames the caller asks for.
+    (at 2x, one FirPairDownConverter per pair of channels) and delivers exactly the number of
+    frames the caller asks for.
 
     The converters' counts vary while they fill and need not match the request, so a FIFO sits
     behind them: frames beyond the request wait there for the next call, and while the converters
@@ -73,13 +78,15 @@ private:
     void processChannels (const double* const* input, std::uint32_t stride, std::uint32_t n, double* const* output,
                           std::uint32_t r);
 
-    std::uint32_t convert (std::uint32_t c, const double* input, std::uint32_t stride, std::uint32_t n,
-                           double*& result) noexcept
-    {
-        return stride == 1 ? converters[c]->process (input, n, result) : converters[c]->processFrames (input, n, result);
-    }
+    // Channel c's next n samples from frame `offset` on. At 2x channels 2p and 2p + 1 go through
+    // one pair converter, asked for channel 2p first; channel 2p + 1 then takes its output.
+    std::uint32_t convert (const double* const* input, std::uint32_t c, std::uint32_t offset, std::uint32_t stride,
+                           std::uint32_t n, double*& result) noexcept;
 
     std::vector<const double*> channelStarts; // where each channel starts in pair-interleaved input
+    std::vector<std::unique_ptr<FirPairDownConverter>> pairs;
+    double* pairedOutput = nullptr; // the second channel's output of the last pair converted
+    std::uint32_t pairedCount = 0;
 
     ChannelBuffer fifo { 2, 256 };
     std::uint32_t buffered = 0;

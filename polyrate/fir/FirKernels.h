@@ -84,6 +84,16 @@ struct KernelSet
 
     /** pairs[2j] = even[j], pairs[2j + 1] = odd[j] for j < count. */
     void (*mergePairs) (const double* even, const double* odd, double* pairs, std::uint32_t count) noexcept;
+
+    /** Frames of two channels taken two by two: for j < count, evenRe[j] = frames[4j],
+        evenIm[j] = frames[4j + 1], oddRe[j] = frames[4j + 2], oddIm[j] = frames[4j + 3].
+    */
+    void (*splitFramePairs) (const double* frames, double* evenRe, double* evenIm, double* oddRe, double* oddIm,
+                             std::uint32_t count) noexcept;
+
+    /** The reverse of splitFramePairs. */
+    void (*mergeFramePairs) (const double* evenRe, const double* evenIm, const double* oddRe, const double* oddIm,
+                             double* frames, std::uint32_t count) noexcept;
 };
 
 /** The kernels for `instructions`; `best` falls back to the baseline where AVX2 or FMA is

@@ -621,8 +621,54 @@ POLYRATE_AVX2 void mergePairs (const double* even, const double* odd, double* pa
     }
 }
 
+// Four frame pairs are a 4 x 4 transpose: rows (evenRe, evenIm, oddRe, oddIm) of pairs j .. j + 3.
+POLYRATE_AVX2 void splitFramePairs (const double* frames, double* evenRe, double* evenIm, double* oddRe, double* oddIm,
+                                    std::uint32_t count) noexcept
+{
+    std::uint32_t j = 0;
+
+    for (; j + 4 <= count; j += 4)
+    {
+        const auto* from = frames + 4 * j;
+        const auto r0 = _mm256_loadu_pd (from), r1 = _mm256_loadu_pd (from + 4);
+        const auto r2 = _mm256_loadu_pd (from + 8), r3 = _mm256_loadu_pd (from + 12);
+        const auto t0 = _mm256_unpacklo_pd (r0, r1), t1 = _mm256_unpackhi_pd (r0, r1); // a0 a1 c0 c1, b0 b1 d0 d1
+        const auto t2 = _mm256_unpacklo_pd (r2, r3), t3 = _mm256_unpackhi_pd (r2, r3); // a2 a3 c2 c3, b2 b3 d2 d3
+        _mm256_storeu_pd (evenRe + j, _mm256_permute2f128_pd (t0, t2, 0x20));
+        _mm256_storeu_pd (evenIm + j, _mm256_permute2f128_pd (t1, t3, 0x20));
+        _mm256_storeu_pd (oddRe + j, _mm256_permute2f128_pd (t0, t2, 0x31));
+        _mm256_storeu_pd (oddIm + j, _mm256_permute2f128_pd (t1, t3, 0x31));
+    }
+
+    if (j < count)
+        detail::baselineKernels().splitFramePairs (frames + 4 * j, evenRe + j, evenIm + j, oddRe + j, oddIm + j, count - j);
+}
+
+POLYRATE_AVX2 void mergeFramePairs (const double* evenRe, const double* evenIm, const double* oddRe, const double* oddIm,
+                                    double* frames, std::uint32_t count) noexcept
+{
+    std::uint32_t j = 0;
+
+    for (; j + 4 <= count; j += 4)
+    {
+        const auto a = _mm256_loadu_pd (evenRe + j), b = _mm256_loadu_pd (evenIm + j);
+        const auto c = _mm256_loadu_pd (oddRe + j), d = _mm256_loadu_pd (oddIm + j);
+        const auto t0 = _mm256_permute2f128_pd (a, c, 0x20), t2 = _mm256_permute2f128_pd (a, c, 0x31); // a0 a1 c0 c1, a2 a3 c2 c3
+        const auto t1 = _mm256_permute2f128_pd (b, d, 0x20), t3 = _mm256_permute2f128_pd (b, d, 0x31); // b0 b1 d0 d1, b2 b3 d2 d3
+        auto* to = frames + 4 * j;
+        _mm256_storeu_pd (to, _mm256_unpacklo_pd (t0, t1));
+        _mm256_storeu_pd (to + 4, _mm256_unpackhi_pd (t0, t1));
+        _mm256_storeu_pd (to + 8, _mm256_unpacklo_pd (t2, t3));
+        _mm256_storeu_pd (to + 12, _mm256_unpackhi_pd (t2, t3));
+    }
+
+    if (j < count)
+        detail::baselineKernels().mergeFramePairs (evenRe + j, evenIm + j, oddRe + j, oddIm + j, frames + 4 * j, count - j);
+}
+
 constexpr KernelSet avx2 { fftForwardAnySize, fftInverseAnySize, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulateAnySize,
-                           halfbandUp,        halfbandDown,      splitPairs,   mergePairs };
+                           halfbandUp,        halfbandDown,      splitPairs,   mergePairs,
+                           splitFramePairs,   mergeFramePairs };
 } // namespace
 
 const KernelSet* detail::avx2Kernels() noexcept

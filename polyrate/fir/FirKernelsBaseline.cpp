@@ -169,6 +169,30 @@ void multiplyAccumulate (const double* const* spectra, const double* kernels, do
     }
 }
 
+void splitFramePairs (const double* frames, double* evenRe, double* evenIm, double* oddRe, double* oddIm,
+                      std::uint32_t count) noexcept
+{
+    for (std::uint32_t j = 0; j < count; ++j, frames += 4)
+    {
+        evenRe[j] = frames[0];
+        evenIm[j] = frames[1];
+        oddRe[j] = frames[2];
+        oddIm[j] = frames[3];
+    }
+}
+
+void mergeFramePairs (const double* evenRe, const double* evenIm, const double* oddRe, const double* oddIm, double* frames,
+                      std::uint32_t count) noexcept
+{
+    for (std::uint32_t j = 0; j < count; ++j, frames += 4)
+    {
+        frames[0] = evenRe[j];
+        frames[1] = evenIm[j];
+        frames[2] = oddRe[j];
+        frames[3] = oddIm[j];
+    }
+}
+
 void halfbandUp (const double* x, double* out, std::uint32_t count, const double* taps,
                  std::uint32_t halfLength) noexcept
 {
@@ -221,7 +245,8 @@ void mergePairs (const double* even, const double* odd, double* pairs, std::uint
 }
 
 constexpr KernelSet baseline { fftForward,   fftInverseSecondHalf, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulate,
-                               halfbandUp,   halfbandDown,         splitPairs,   mergePairs };
+                               halfbandUp,   halfbandDown,         splitPairs,   mergePairs,
+                               splitFramePairs, mergeFramePairs };
 } // namespace
 
 const KernelSet& detail::baselineKernels() noexcept

@@ -34,6 +34,18 @@ void ScrambledFft::forward (const double* firstRe, const double* firstIm, const 
     kernels->fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe.data(), twiddleIm.data());
 }
 
+void ScrambledFft::forwardOfReal (const std::vector<double>& taps, std::size_t first, std::uint32_t count, double scale,
+                                  double* re, double* im) const noexcept
+{
+    for (std::uint32_t m = 0; m < size; ++m)
+    {
+        re[m] = m < count && first + m < taps.size() ? taps[first + m] * scale : 0.0;
+        im[m] = 0.0;
+    }
+
+    forward (re, im);
+}
+
 void ScrambledFft::inverseSecondHalf (double* re, double* im) const noexcept
 {
     kernels->fftInverseSecondHalf (re, im, size, twiddleRe.data(), twiddleIm.data());

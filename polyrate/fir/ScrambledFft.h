@@ -4,6 +4,7 @@
 #include "polyrate/fir/FirKernels.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace polyrate::fir
 {
@@ -36,6 +37,12 @@ public:
         part that overlap-save keeps. The first half is left undefined.
     */
     void inverseSecondHalf (double* re, double* im) const noexcept;
+
+    /** The spectrum of the real taps[first] .. taps[first + count - 1] times `scale` (taps past
+        the end count as zeros, and so do the points past count), written to re/im.
+    */
+    void forwardOfReal (const std::vector<double>& taps, std::size_t first, std::uint32_t count, double scale, double* re,
+                        double* im) const noexcept;
 
     std::uint32_t getSize() const noexcept { return size; }
 

@@ -2,16 +2,18 @@
 
 #include "polyrate/ChannelBuffer.h"
 #include "polyrate/PairInterleavedBuffer.h"
+#include "polyrate/fir/FirPairUpConverter.h"
 #include "polyrate/fir/ReSamplerBase.h"
 
+#include <memory>
 #include <vector>
 
 namespace polyrate::fir
 {
 //==============================================================================
 /**
-    Raises every channel of a block by a fixed power of two through one FirConverter per channel,
-    into an output buffer of its own.
+    Raises every channel of a block by a fixed power of two through one FirConverter per channel
+    (at 2x, one FirPairUpConverter per pair of channels), into an output buffer of its own.
 
     While the converters fill, a call returns fewer frames than its input yields (none at first);
     afterwards every call returns factor * n frames. The caller must take any count from 0 to
@@ -62,8 +64,12 @@ public:
     const ChannelBuffer& getOutput() const noexcept { return output; }
 
 private:
+    /** A pair converter's `count` frames into two plain channels. */
+    static void splitFrames (const double* frames, std::uint32_t count, double* left, double* right) noexcept;
+
     ChannelBuffer output { 2, 256 };
     std::vector<const double*> results; // one converter's output per channel
+    std::vector<std::unique_ptr<FirPairUpConverter>> pairs; // channels 2p and 2p + 1 at 2x
 
 };
 

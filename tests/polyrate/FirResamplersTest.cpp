@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using polyrate::ChannelBuffer;
@@ -17,6 +18,13 @@ using polyrate::fir::UpSampler;
 namespace
 {
 constexpr double transitionPercent = 4.0;
+
+// At 2x both channels go through one pair converter, which rounds a little differently from the
+// single-channel reference and from one channel to the other: within 1e-14 of full scale.
+bool sameToRounding (double a, double b)
+{
+    return std::abs (a - b) <= 1.0e-14;
+}
 
 ChannelBuffer noiseBuffer (std::uint32_t channels, std::uint32_t frames, unsigned seed)
 {
@@ -93,12 +101,12 @@ TEST (FirUpSampler, FillsThenReturnsFactorTimesTheInputInEveryChannel)
 
             filled = filled || count > 0;
             const auto& output = upSampler.getOutput();
-            ASSERT_TRUE (std::equal (output.getChannel (0), output.getChannel (0) + count, output.getChannel (1)));
+            ASSERT_TRUE (std::equal (output.getChannel (0), output.getChannel (0) + count, output.getChannel (1), sameToRounding));
             delivered.insert (delivered.end(), output.getChannel (0), output.getChannel (0) + count);
         }
 
         ASSERT_GT (delivered.size(), total * factor / 2);
-        EXPECT_TRUE (std::equal (delivered.begin(), delivered.end(), reference.begin()));
+        EXPECT_TRUE (std::equal (delivered.begin(), delivered.end(), reference.begin(), sameToRounding));
     }
 }
 
@@ -155,7 +163,8 @@ TEST (FirDownSampler, DeliversExactlyTheFramesAskedForAsOneDelayedStream)
         ASSERT_GT (zeros, 0u);
         ASSERT_LT (zeros, delivered.size() / 2);
         const auto streamed = delivered.size() - zeros;
-        EXPECT_TRUE (std::equal (delivered.begin() + (long) zeros, delivered.end(), reference.begin())) << zeros << " leading zeros";
+        EXPECT_TRUE (std::equal (delivered.begin() + (long) zeros, delivered.end(), reference.begin(), sameToRounding))
+            << zeros << " leading zeros";
         EXPECT_LE (streamed, reference.size());
 
         if (test.requested * factor < test.inputPerCall)
@@ -196,7 +205,8 @@ TEST (FirDownSampler, ClearDiscardsTheFifoAndRestartsTheFilling)
 
 //==============================================================================
 // The probe counts the single-sample calls converter 0 needs before it returns anything, and
-// leaves it cleared; the other channels keep their history.
+// leaves it cleared; the other channels keep their history. At 2x the pairs of channels run
+// through pair converters with the same counts, so the probe leaves every channel's history.
 TEST (FirResamplerProbe, CountsTheFillingPhaseOfTheFirstConverterOnly)
 {
     const auto input = noiseBuffer (2, 512, 4);
@@ -221,12 +231,23 @@ TEST (FirResamplerProbe, CountsTheFillingPhaseOfTheFirstConverterOnly)
 
         EXPECT_GT (converter.process (&sample, 1, output), 0u);
 
-        // Channel 0 starts over, channel 1 goes on.
+        // Channel 0 starts over (but at 2x), channel 1 goes on.
         const auto n = probed.process (input.getPointers(), 512);
         const auto& out = probed.getOutput();
-        EXPECT_EQ (n, fresh.process (input.getPointers(), 512));
-        EXPECT_TRUE (std::equal (out.getChannel (0), out.getChannel (0) + n, fresh.getOutput().getChannel (0)));
-        EXPECT_FALSE (std::equal (out.getChannel (1), out.getChannel (1) + n, fresh.getOutput().getChannel (1)));
+        const auto freshCount = fresh.process (input.getPointers(), 512);
+
+        if (order == 1)
+        {
+            EXPECT_EQ (n, 1024u);
+            EXPECT_FALSE (std::equal (out.getChannel (0), out.getChannel (0) + freshCount, fresh.getOutput().getChannel (0)));
+        }
+        else
+        {
+            EXPECT_EQ (n, freshCount);
+            EXPECT_TRUE (std::equal (out.getChannel (0), out.getChannel (0) + n, fresh.getOutput().getChannel (0)));
+        }
+
+        EXPECT_FALSE (std::equal (out.getChannel (1), out.getChannel (1) + freshCount, fresh.getOutput().getChannel (1)));
 
         DownSampler down (2, transitionPercent, 1024, factor);
         EXPECT_GT (down.probeLatency(), latency);
@@ -304,9 +325,15 @@ TEST (FirResamplers, ProcessWithinThePreparedSizesAllocatesNothing)
     if (! wavelith::test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocation hooks unavailable in this build";
 
-    for (const std::uint32_t firBlockLength : { 1024u, 100u })
+    struct Case
     {
-        const std::uint32_t block = 256, factor = 8;
+        std::uint32_t firBlockLength, factor;
+    };
+
+    // At 2x the down-sampler's channels go through a pair converter.
+    for (const auto [firBlockLength, factor] : { Case { 1024, 8 }, Case { 100, 8 }, Case { 1024, 2 }, Case { 100, 2 } })
+    {
+        const std::uint32_t block = 256;
         const auto input = noiseBuffer (2, block, 5);
         UpSampler up (2, transitionPercent, firBlockLength, factor);
         DownSampler down (2, transitionPercent, firBlockLength, factor);
@@ -322,6 +349,7 @@ TEST (FirResamplers, ProcessWithinThePreparedSizesAllocatesNothing)
             down.process (up.getOutput().getPointers(), n, output.getPointers(), block);
         }
 
-        EXPECT_EQ (counter.getAllocations(), 0) << "runs of " << firBlockLength;
+        EXPECT_EQ (counter.getAllocations(), 0) << "runs of " << firBlockLength << ", factor " << factor;
+        EXPECT_EQ (counter.getLocks(), 0);
     }
 }

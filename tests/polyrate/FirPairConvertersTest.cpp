@@ -1,0 +1,195 @@
+#include "polyrate/fir/FirConverter.h"
+#include "polyrate/fir/FirPairDownConverter.h"
+#include "polyrate/fir/FirPairUpConverter.h"
+#include "support/AllocationCounter.h"
+#include "support/Noise.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using polyrate::fir::FirConverter;
+using polyrate::fir::FirPairDownConverter;
+using polyrate::fir::FirPairUpConverter;
+using polyrate::fir::getKernelSet;
+using polyrate::fir::Instructions;
+
+namespace
+{
+constexpr double transitionPercent = 4.0;
+
+// How far the pair converters may round from today's form, one FirConverter per channel: 1e-14 of
+// full scale, times the reference's peak where that is above 1.
+constexpr double tolerance = 1.0e-14;
+
+struct Streams
+{
+    std::vector<double> left, right;
+};
+
+// Two channels by 2 up or down, through a pair converter or through two FirConverters, in calls
+// of the given lengths in turn, cleared after `clearAfter` input frames (never when 0). The pair
+// down converter reads the channels as frames (stride 2) or as plain arrays.
+Streams convert (Instructions instructions, bool up, bool pair, std::uint32_t stride, const std::vector<std::uint32_t>& calls,
+                 const std::vector<double>& left, const std::vector<double>& right, std::size_t clearAfter)
+{
+    std::vector<double> frames (2 * left.size());
+
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        frames[2 * i] = left[i];
+        frames[2 * i + 1] = right[i];
+    }
+
+    const std::uint32_t maxInput = *std::max_element (calls.begin(), calls.end());
+    FirPairDownConverter down (maxInput, transitionPercent, getKernelSet (instructions));
+    FirPairUpConverter upPair (maxInput, transitionPercent, getKernelSet (instructions));
+    const auto from = up ? 1.0 : 2.0, to = up ? 2.0 : 1.0;
+    FirConverter leftConverter (from, to, maxInput, transitionPercent, instructions),
+        rightConverter (from, to, maxInput, transitionPercent, instructions);
+    Streams out;
+    bool cleared = false;
+
+    for (std::size_t start = 0, call = 0; start < left.size(); ++call)
+    {
+        const auto n = (std::uint32_t) std::min<std::size_t> (calls[call % calls.size()], left.size() - start);
+        double* l = nullptr;
+        double* r = nullptr;
+        std::uint32_t count = 0;
+
+        if (pair && up)
+        {
+            double* made = nullptr;
+            count = upPair.process (left.data() + start, right.data() + start, n, made);
+
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                out.left.push_back (made[2 * i]);
+                out.right.push_back (made[2 * i + 1]);
+            }
+        }
+        else if (pair)
+        {
+            const auto* fromLeft = stride == 2 ? frames.data() + 2 * start : left.data() + start;
+            const auto* fromRight = stride == 2 ? fromLeft + 1 : right.data() + start;
+            count = down.process (fromLeft, fromRight, stride, n, l, r);
+        }
+        else
+        {
+            count = leftConverter.process (left.data() + start, n, l);
+            EXPECT_EQ (rightConverter.process (right.data() + start, n, r), count);
+        }
+
+        if (! (pair && up))
+        {
+            out.left.insert (out.left.end(), l, l + count);
+            out.right.insert (out.right.end(), r, r + count);
+        }
+
+        start += n;
+
+        if (clearAfter != 0 && ! cleared && start >= clearAfter)
+        {
+            down.clear();
+            upPair.clear();
+            leftConverter.clear();
+            rightConverter.clear();
+            cleared = true;
+        }
+    }
+
+    return out;
+}
+
+void expectWithinRounding (const std::vector<double>& actual, const std::vector<double>& reference, const std::string& what)
+{
+    ASSERT_EQ (actual.size(), reference.size()) << what;
+    double peak = 0.0, worst = 0.0;
+
+    for (std::size_t i = 0; i < reference.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (reference[i]));
+        worst = std::max (worst, std::abs (actual[i] - reference[i]));
+    }
+
+    EXPECT_LE (worst, tolerance * std::max (1.0, peak)) << what << " (peak " << peak << ")";
+    EXPECT_GT (peak, 0.1) << what << ": the stream should carry the signal";
+}
+} // namespace
+
+//==============================================================================
+// Both channels through one convolution give today's two single-channel streams, to rounding, with
+// either kernel set, up and down: the same counts call by call, frames or plain channels, short,
+// long and uneven calls, a clear in the middle, and signals far above full scale.
+TEST (FirPairConverters, GiveTwoSingleChannelConvertersOutputToRounding)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t stride;
+        std::vector<std::uint32_t> calls;
+        double gain;
+        std::size_t clearAfter;
+    };
+
+    const std::vector<Case> cases {
+        { "frames, calls of 128", 2, { 128 }, 1.0, 0 },
+        { "frames, calls of 1024", 2, { 1024 }, 1.0, 0 },
+        { "plain channels, uneven calls", 1, { 1, 14, 666, 128, 1000, 26, 4, 1022 }, 1.0, 0 },
+        { "frames, odd calls, loud", 2, { 7, 333, 9 }, 40.0, 0 },
+        { "frames, cleared mid-stream", 2, { 100, 257 }, 1.0, 5000 },
+    };
+
+    const auto noise = wavelith::test::uniformNoiseChannels (2, 20000, 7);
+
+    for (const auto& test : cases)
+    {
+        auto left = noise[0], right = noise[1];
+
+        for (auto& x : left)
+            x *= test.gain;
+
+        for (auto& x : right)
+            x *= -0.5 * test.gain;
+
+        for (const auto instructions : { Instructions::best, Instructions::baseline })
+        {
+            for (const bool up : { true, false })
+            {
+                const auto name = std::string (instructions == Instructions::best ? "best kernels, " : "plain kernels, ")
+                                + (up ? "up, " : "down, ") + test.name;
+                const auto reference = convert (instructions, up, false, test.stride, test.calls, left, right, test.clearAfter);
+                const auto paired = convert (instructions, up, true, test.stride, test.calls, left, right, test.clearAfter);
+                expectWithinRounding (paired.left, reference.left, name + ", left");
+                expectWithinRounding (paired.right, reference.right, name + ", right");
+            }
+        }
+    }
+}
+
+TEST (FirPairConverters, ProcessAndClearNeitherAllocateNorLock)
+{
+    if (! wavelith::test::ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation hooks unavailable in this build";
+
+    const auto input = wavelith::test::uniformNoise (2048, 3);
+    FirPairDownConverter down (1024, transitionPercent, getKernelSet (Instructions::best));
+    FirPairUpConverter up (1024, transitionPercent, getKernelSet (Instructions::best));
+    wavelith::test::ScopedAllocationCounter counter;
+
+    for (const std::uint32_t length : { 1u, 1024u, 7u, 1024u, 64u, 1000u, 1024u })
+    {
+        double* left = nullptr;
+        double* right = nullptr;
+        down.process (input.data(), input.data() + 1, 2, length, left, right);
+        up.process (input.data(), nullptr, length, left);
+    }
+
+    down.clear();
+    up.clear();
+    EXPECT_EQ (counter.getAllocations(), 0);
+    EXPECT_EQ (counter.getLocks(), 0);
+}
