@@ -77,6 +77,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
         addAndMakeVisible (child);
 
     splineEditor.showInputOf (&processor.inputSpan);
+    splineEditor.getHarmonicsView().readPathWith ([&p = processor] { return p.readAnalysedPath(); }, parameterHub);
 
     gainMeter.refreshOnlyWhenAsked();
     presetStrip.refreshOnlyWhenAsked();
