@@ -299,12 +299,15 @@ TEST_F (RenderTool, OutputPathsAreWrittenWhereTheyLeadOrRefusedWithTheSystemsRea
     const auto linkToInput = folder.getChildFile ("again.wav");
     ASSERT_TRUE (input.createSymbolicLink (linkToInput, true));
 
-    struct Case { const char* name; juce::StringArray arguments; int exitCode; const char* message; };
+    struct Case { const char* name; juce::StringArray arguments; int exitCode; juce::String message; };
     const Case cases[] = {
         { "a directory", { in, directory.getFullPathName() }, 4, "is a directory" },
         { "a missing folder", { in, folder.getChildFile ("no/such/out.wav").getFullPathName() }, 4, "No such file or directory" },
         { "a link to the input", { in, linkToInput.getFullPathName() }, 2, "would overwrite the input" },
         { "a link", { in, link.getFullPathName() }, 0, "Rendered" },
+        { "a state into a directory", { in, folder.getChildFile ("out.wav").getFullPathName(), "--save-state", directory.getFullPathName() },
+          4, "cannot write the state " + directory.getFullPathName() + ": it is a directory" },
+        { "a state under a file", { in, folder.getChildFile ("out.wav").getFullPathName(), "--save-state", in + "/x.state" }, 4, "Not a directory" },
         // A command-line error is one line and a pointer to --help, not the whole usage text.
         { "an unknown option", { in, "out.wav", "--louder" }, 2, "unknown option --louder\nsee --help" },
         { "a bad switch", { in, "out.wav", "--remove-dc", "maybe" }, 2, "--remove-dc takes on or off" },

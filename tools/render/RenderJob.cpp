@@ -256,9 +256,32 @@ private:
 
         juce::MemoryBlock block;
         processor.getStateInformation (block);
+        const auto cannotWrite = "cannot write the state " + options.saveStateFile.getFullPathName() + ": ";
 
-        if (! options.saveStateFile.replaceWithData (block.getData(), block.getSize()))
-            return fail (badOutput, "cannot write the state " + options.saveStateFile.getFullPathName());
+        if (options.saveStateFile.isDirectory())
+            return fail (badOutput, cannotWrite + "it is a directory");
+
+        // Written beside the file and moved over it, with the system's reason when it refuses.
+        juce::TemporaryFile temporary (options.saveStateFile);
+        auto status = juce::Result::ok();
+
+        {
+            juce::FileOutputStream stream (temporary.getFile());
+
+            if (! stream.failedToOpen())
+            {
+                stream.write (block.getData(), block.getSize());
+                stream.flush();
+            }
+
+            status = stream.getStatus();
+        }
+
+        if (status.failed())
+            return fail (badOutput, cannotWrite + status.getErrorMessage());
+
+        if (! temporary.overwriteTargetFileWithTemporary())
+            return fail (badOutput, cannotWrite + "the file there could not be replaced");
 
         return success;
     }
