@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -381,7 +382,8 @@ TEST_F (RenderTool, ClippingIsCountedAndFloatFilesCarryTheHeaderReadersExpect)
 
 TEST_F (RenderTool, AnInterruptedRenderLeavesNoFileAndTheOldOutputAsItWas)
 {
-    // Long enough at 32x that the signal always comes mid-render.
+    // Slow enough (linear-phase 32x in blocks of 4: about a second here) that the signal always
+    // comes mid-render.
     const auto input = writeWav ("long.wav", 2, 48000 * 20);
     const auto output = folder.getChildFile ("out.wav");
 
@@ -389,17 +391,17 @@ TEST_F (RenderTool, AnInterruptedRenderLeavesNoFileAndTheOldOutputAsItWas)
     {
         ASSERT_TRUE (output.replaceWithText ("the previous render"));
         const auto stderrFile = folder.getChildFile ("stderr.txt");
-        const auto pid = ::fork();
-        ASSERT_GE (pid, 0);
-
-        if (pid == 0)
-        {
-            std::freopen (stderrFile.getFullPathName().toRawUTF8(), "w", stderr);
-            std::freopen ("/dev/null", "w", stdout);
-            ::execl (WAVELITH_RENDER_TOOL, WAVELITH_RENDER_TOOL, "--no-progress", "--set", "Oversampling=32x",
-                     input.getFullPathName().toRawUTF8(), output.getFullPathName().toRawUTF8(), (char*) nullptr);
-            ::_exit (127);
-        }
+        const auto inputPath = input.getFullPathName().toStdString(), outputPath = output.getFullPathName().toStdString();
+        const char* const argv[] = { WAVELITH_RENDER_TOOL, "--no-progress", "--set", "Oversampling=32x", "--set", "Linear-Phase-Oversampling=on",
+                                     "--block", "4", inputPath.c_str(), outputPath.c_str(), nullptr };
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init (&files);
+        posix_spawn_file_actions_addopen (&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&files, 2, stderrFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const auto spawned = posix_spawn (&pid, WAVELITH_RENDER_TOOL, &files, nullptr, const_cast<char* const*> (argv), environ);
+        posix_spawn_file_actions_destroy (&files);
+        ASSERT_EQ (spawned, 0);
 
         // Once the partial file has grown, the render is under way.
         const auto started = juce::Time::getMillisecondCounter();
