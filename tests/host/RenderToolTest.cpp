@@ -335,7 +335,7 @@ TEST_F (RenderTool, OutputPathsAreWrittenWhereTheyLeadOrRefusedWithTheSystemsRea
 
     // wavelith-inspect takes --help as a request, not as a bundle's path.
     juce::ChildProcess inspect;
-    ASSERT_TRUE (inspect.start (juce::StringArray { juce::File (WAVELITH_RENDER_TOOL).getSiblingFile ("wavelith-inspect").getFullPathName(), "--help" }));
+    ASSERT_TRUE (inspect.start (juce::StringArray { WAVELITH_INSPECT_TOOL, "--help" }));
     EXPECT_TRUE (inspect.readAllProcessOutput().startsWith ("Usage: wavelith-inspect"));
     EXPECT_EQ (inspect.getExitCode(), 0u);
 }
