@@ -15,6 +15,7 @@ packages=(
     imagemagick xdotool
     dpkg-dev lintian
     libjack-jackd2-dev jackd2
+    sox
 )
 
 missing=()

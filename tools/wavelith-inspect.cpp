@@ -29,6 +29,23 @@ juce::String describeBuses (juce::AudioProcessor& processor, bool isInput)
 
 int main (int argc, char** argv)
 {
+    const juce::String argument (argc > 1 ? argv[1] : "");
+
+    if (argument == "-h" || argument == "--help")
+    {
+        std::cout << "Usage: wavelith-inspect [path/to/Wavelith.vst3]\n\n"
+                     "Loads a VST3 bundle (by default the one built with this tool) the way a host does and\n"
+                     "prints what the host sees: identity, buses, latency and every parameter with its default.\n";
+        return 0;
+    }
+
+    if (argument.startsWith ("-") || argc > 2)
+    {
+        std::cerr << "wavelith-inspect: " << (argc > 2 ? juce::String ("give one bundle at most") : "unknown option " + argument)
+                  << "\nsee --help for the options\n";
+        return 2;
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
 
     const auto bundle = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])

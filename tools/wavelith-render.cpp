@@ -15,7 +15,7 @@ int main (int argc, char** argv)
 
     if (! arguments.has_value())
     {
-        std::cerr << "wavelith-render: " << error.toRawUTF8() << '\n';
+        std::cerr << "wavelith-render: " << error.toRawUTF8() << '\n' << wavelith::render::seeHelp << '\n';
         return wavelith::render::badCommandLine;
     }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/SplineShaper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,8 +28,9 @@ const std::array<double, CurveHarmonics::numPoints>& cosineTable()
     return table;
 }
 
-// Amplitudes below floorDb count as silence, so rounding noise never becomes a reference level.
-bool isSilent (double amplitude) noexcept { return ! (std::abs (amplitude) >= 1.0e-15); }
+// Amplitudes below -240 dB count as silence: the rounding noise of the sums over a period
+// (around -280 dB) never becomes a figure or a reference level.
+bool isSilent (double amplitude) noexcept { return ! (std::abs (amplitude) >= 1.0e-12); }
 
 double cosineAt (int index) noexcept { return cosineTable()[(size_t) (index & (CurveHarmonics::numPoints - 1))]; }
 double sineAt (int index) noexcept { return cosineAt (index - CurveHarmonics::numPoints / 4); }
@@ -42,17 +44,38 @@ double CurveHarmonics::toDb (double amplitude) noexcept
     return isSilent (magnitude) ? floorDb : std::max (floorDb, 20.0 * std::log10 (magnitude));
 }
 
+bool CurveHarmonics::Path::operator== (const Path& other) const noexcept
+{
+    const auto same = [] (Double2 a, Double2 b) { return a[0] == b[0] && a[1] == b[1]; };
+
+    if (numKnots != other.numKnots || removeDc != other.removeDc || ! same (symmetryFlags, other.symmetryFlags)
+        || ! same (inputGain, other.inputGain) || ! same (outputGain, other.outputGain) || ! same (wet, other.wet))
+        return false;
+
+    for (size_t i = 0; i < (size_t) std::clamp (numKnots, 0, SplineShaper::numKnotSlots); ++i)
+    {
+        const auto &a = knots[i], &b = other.knots[i];
+
+        if (! same (a.x, b.x) || ! same (a.y, b.y) || ! same (a.tangent, b.tangent) || ! same (a.smoothness, b.smoothness))
+            return false;
+    }
+
+    return true;
+}
+
 double CurveHarmonics::harmonicDb (int k) const noexcept
 {
-    if (k < 1 || k > numHarmonics || isSilent (amplitudes[1]) || isSilent (amplitudes[(size_t) k]))
+    const auto reference = relativeToInput ? inputPeak : amplitudes[1];
+
+    if (k < 1 || k > numHarmonics || isSilent (reference) || isSilent (amplitudes[(size_t) k]))
         return floorDb;
 
-    return std::max (floorDb, 20.0 * std::log10 (amplitudes[(size_t) k] / amplitudes[1]));
+    return std::max (floorDb, 20.0 * std::log10 (amplitudes[(size_t) k] / reference));
 }
 
 double CurveHarmonics::thd() const noexcept
 {
-    if (isSilent (amplitudes[1]))
+    if (relativeToInput || isSilent (amplitudes[1]))
         return isSilent (harmonicsRms) ? 0.0 : std::numeric_limits<double>::infinity();
 
     return harmonicsRms / (amplitudes[1] * 0.70710678118654752440);
@@ -68,17 +91,35 @@ double CurveHarmonics::dcDb() const noexcept { return toDb (amplitudes[0]); }
 
 double CurveHarmonics::outputRmsDb() const noexcept { return toDb (outputRms); }
 
-CurveHarmonics CurveHarmonics::analyse (const SplineKnot* knots, int numKnots, Double2 symmetryFlags, int lane, double sinePeak) noexcept
+CurveHarmonics CurveHarmonics::analyse (const Path& path, int lane, double inputPeak) noexcept
 {
+    lane &= 1;
     std::array<double, numPoints> y;
     CurveHarmonics result;
+    result.inputPeak = std::abs (inputPeak);
+
+    // The shaped signal, as the audio path makes it from the input after its gain.
+    const auto inputGain = path.inputGain[lane];
+    double shapedSum = 0.0;
 
     for (int n = 0; n < numPoints; ++n)
     {
-        const auto shaped = SplineShaper::evaluate (knots, numKnots, Double2 (sinePeak * sineAt (n)), symmetryFlags);
-        alignas (16) double lanes[2];
-        shaped.store (lanes);
-        y[(size_t) n] = std::isfinite (lanes[lane & 1]) ? lanes[lane & 1] : 0.0;
+        const auto shaped = SplineShaper::evaluate (path.knots.data(), path.numKnots, Double2 (inputGain * (inputPeak * sineAt (n))),
+                                                    path.symmetryFlags);
+        const auto v = shaped[lane];
+        y[(size_t) n] = std::isfinite (v) ? v : 0.0;
+        shapedSum += y[(size_t) n];
+    }
+
+    // Settled, the DC filter has taken out exactly the shaped signal's mean. Then the output gain
+    // and the blend with the dry input, in the audio path's order of operations.
+    const auto offset = path.removeDc ? shapedSum / numPoints : 0.0;
+    const auto outputGain = path.outputGain[lane], wet = path.wet[lane];
+
+    for (int n = 0; n < numPoints; ++n)
+    {
+        const auto dry = inputPeak * sineAt (n);
+        y[(size_t) n] = (outputGain * (y[(size_t) n] - offset) - dry) * wet + dry;
     }
 
     double sum = 0.0, squares = 0.0, peak = 0.0;
@@ -129,6 +170,7 @@ CurveHarmonics CurveHarmonics::analyse (const SplineKnot* knots, int numKnots, D
     }
 
     result.harmonicsRms = std::sqrt (residual / numPoints);
+    result.relativeToInput = ! (result.amplitudes[1] > result.inputPeak * std::pow (10.0, noFundamentalDb / 20.0));
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "editor/HarmonicsView.h"
 
 #include "JuceCompat.h"
+#include "dsp/GainRamp.h"
 
 #include <cmath>
 
@@ -10,12 +11,14 @@ namespace
 {
 juce::String oneDecimal (double value)
 {
-    return value <= CurveHarmonics::floorDb ? juce::String ("none") : juce::String (value, 1);
+    return value <= CurveHarmonics::floorDb ? juce::String ("-inf") : juce::String (value, 1);
 }
 } // namespace
 
 HarmonicsView::HarmonicsView()
 {
+    setOpaque (panelColour.isOpaque());
+
     for (int c = 0; c < 2; ++c)
     {
         auto& button = channelButtons[c];
@@ -36,17 +39,53 @@ HarmonicsView::HarmonicsView()
     levelSlider.onValueChange = [this] { setLevel (levelSlider.getValue(), true); };
     addAndMakeVisible (levelSlider);
 
-    levelLabel.setText ("Sine", juce::dontSendNotification);
+    levelLabel.setText ("Sine in", juce::dontSendNotification);
     addAndMakeVisible (levelLabel);
 
     analyse();
 }
 
-void HarmonicsView::setCurve (const KnotSet& newKnots, std::array<bool, 2> newSymmetric)
+void HarmonicsView::readPathWith (std::function<CurveHarmonics::Path()> read, ParameterHub& hub)
 {
-    knots = newKnots;
-    symmetric = newSymmetric;
+    pathSource = std::move (read);
+
+    // Any parameter may change the path; "Remove DC" is no parameter, and the tick finds it.
+    juce::StringArray ids;
+
+    for (auto* parameter : hub.getState().processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ids.add (ranged->getParameterID());
+
+    const auto whileShown = [this]
+    {
+        if (isVisible())
+            readPath();
+    };
+
+    parameterChanges = hub.subscribe (ids, whileShown);
+    ticks = hub.everyTick (whileShown);
+    readPath();
+}
+
+void HarmonicsView::readPath()
+{
+    if (pathSource != nullptr)
+        setPath (pathSource());
+}
+
+void HarmonicsView::setPath (const CurveHarmonics::Path& newPath)
+{
+    if (newPath == path)
+        return;
+
+    path = newPath;
     analyse();
+}
+
+void HarmonicsView::visibilityChanged()
+{
+    if (isVisible())
+        readPath();
 }
 
 void HarmonicsView::setInputPeaks (std::array<float, 2> peaks)
@@ -54,9 +93,11 @@ void HarmonicsView::setInputPeaks (std::array<float, 2> peaks)
     if (levelChosen)
         return;
 
-    // The level moves in the slider's steps, so a steady input analyses once.
-    const auto peak = (double) peaks[(size_t) channel];
-    const auto followed = peak > 0.0 ? 0.5 * std::round (2.0 * 20.0 * std::log10 (peak)) : defaultLevelDb;
+    // The peak is the shaper's input, after the input gain: the sine's level is what came in
+    // before it. The level moves in the slider's steps, so a steady input analyses once.
+    readPath();
+    const auto peak = (double) peaks[(size_t) channel] / path.inputGain[channel];
+    const auto followed = peak > 0.0 && std::isfinite (peak) ? 0.5 * std::round (2.0 * 20.0 * std::log10 (peak)) : defaultLevelDb;
     setLevel (followed, false);
 }
 
@@ -92,8 +133,7 @@ void HarmonicsView::setLevel (double newLevelDb, bool chosenByUser)
 
 void HarmonicsView::analyse()
 {
-    const Double2 flags (symmetric[0] ? 1.0 : 0.0, symmetric[1] ? 1.0 : 0.0);
-    harmonics = CurveHarmonics::analyse (knots.slots.data(), knots.numSlots, flags, channel, std::pow (10.0, levelDb / 20.0));
+    harmonics = CurveHarmonics::analyse (path, channel, decibelsToGain (levelDb));
     ++numAnalyses;
     repaint();
 }
@@ -115,10 +155,11 @@ void HarmonicsView::paint (juce::Graphics& g)
 
     auto area = getLocalBounds().reduced (8);
     area.removeFromTop (32);
+    auto caption = area.removeFromBottom (28);
     auto figures = area.removeFromBottom (40);
     auto labels = area.removeFromBottom (16);
 
-    // Bars from -barRangeDb (nothing) to 0 dB (as loud as the fundamental).
+    // Bars from -barRangeDb (nothing) to 0 dB (as loud as the fundamental, or the input's sine).
     g.setFont (wavelith::compat::makeFont (11.0f));
     const auto barWidth = (float) area.getWidth() / (float) CurveHarmonics::numHarmonics;
 
@@ -143,15 +184,22 @@ void HarmonicsView::paint (juce::Graphics& g)
     }
 
     const auto thd = harmonics.thd();
-    const auto thdText = std::isinf (thd) ? juce::String ("THD: no fundamental")
-                                          : "THD " + juce::String (100.0 * thd, 2) + " % (" + oneDecimal (harmonics.thdDb()) + " dB)";
+    const auto thdText = harmonics.relativeToInput ? juce::String ("No fundamental: bars in dB re the input's sine")
+                       : std::isinf (thd)           ? juce::String ("THD: no fundamental")
+                                                    : "THD " + juce::String (100.0 * thd, 2) + " % (" + oneDecimal (harmonics.thdDb()) + " dB)";
+    const auto dc = harmonics.dcDb();
+    const auto dcText = dc <= CurveHarmonics::floorDb ? juce::String ("no DC") : "DC " + oneDecimal (dc) + " dBFS";
 
     g.setColour (textColour);
     g.setFont (wavelith::compat::makeFont (13.0f));
     g.drawText (thdText, figures.removeFromTop (20), juce::Justification::left, true);
-    g.drawText ("DC " + oneDecimal (harmonics.dcDb()) + " dBFS   Out " + oneDecimal (harmonics.outputRmsDb())
-                    + " dBFS RMS, peak " + oneDecimal (CurveHarmonics::toDb (harmonics.outputPeak)) + " dBFS",
+    g.drawText (dcText + "   Out " + oneDecimal (harmonics.outputRmsDb()) + " dBFS RMS, peak "
+                    + oneDecimal (CurveHarmonics::toDb (harmonics.outputPeak)) + " dBFS",
                 figures, juce::Justification::left, true);
+
+    g.setColour (textColour.withAlpha (0.6f));
+    g.setFont (wavelith::compat::makeFont (11.0f));
+    g.drawFittedText (definition, caption, juce::Justification::topLeft, 2, 1.0f);
 }
 
 } // namespace wavelith

@@ -66,9 +66,6 @@ void SplineEditor::markForUpdate()
     readSymmetry();
     needsUpdate = true;
     repaint();
-
-    if (harmonicsView.isVisible())
-        harmonicsView.setCurve (curveKnots.set, curveKnots.symmetric);
 }
 
 void SplineEditor::readSymmetry()
@@ -89,7 +86,6 @@ void SplineEditor::showHarmonics (bool shouldShow)
 
     if (shouldShow)
     {
-        harmonicsView.setCurve (curveKnots.set, curveKnots.symmetric);
         harmonicsView.setInputPeaks ({ followers[0].getPeak(), followers[1].getPeak() });
     }
 

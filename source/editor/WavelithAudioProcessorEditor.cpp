@@ -88,6 +88,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
         addAndMakeVisible (child);
 
     splineEditor.showInputOf (&processor.inputSpan);
+    splineEditor.getHarmonicsView().readPathWith ([&p = processor] { return p.readAnalysedPath(); }, parameterHub);
 
     gainMeter.refreshOnlyWhenAsked();
     meterTicks = parameterHub.everyTick ([this] { gainMeter.refresh(); });

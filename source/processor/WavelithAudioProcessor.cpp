@@ -224,6 +224,33 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
     return settings;
 }
 
+CurveHarmonics::Path WavelithAudioProcessor::readAnalysedPath() const
+{
+    KnotSet set;
+    parameters.spline->readKnotSet (set);
+
+    CurveHarmonics::Path path;
+    std::copy_n (set.slots.begin(), set.numSlots, path.knots.begin());
+    path.numKnots = set.numSlots;
+    path.removeDc = removeDc.isOn();
+
+    double wet[2], inputGain[2], outputGain[2], symmetric[2];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        wet[c] = 0.01 * (double) parameters.wet.getChannel (c)->get();
+        inputGain[c] = decibelsToGain (parameters.inputGain.getChannel (c)->get());
+        outputGain[c] = decibelsToGain (parameters.outputGain.getChannel (c)->get());
+        symmetric[c] = parameters.symmetry.getChannel (c).getValue() ? 1.0 : 0.0;
+    }
+
+    path.wet = Double2 (wet[0], wet[1]);
+    path.inputGain = Double2 (inputGain[0], inputGain[1]);
+    path.outputGain = Double2 (outputGain[0], outputGain[1]);
+    path.symmetryFlags = Double2 (symmetric[0], symmetric[1]);
+    return path;
+}
+
 void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32_t n, const BlockSettings& settings,
                                            BlockProgress& progress) noexcept
 {

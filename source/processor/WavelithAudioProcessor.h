@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/CurveHarmonics.h"
 #include "dsp/DcFilter.h"
 #include "dsp/Double2.h"
 #include "dsp/LatencyDelayLine.h"
@@ -104,6 +105,12 @@ public:
         benchmarks compare lengths with it; the plug-in keeps defaultChunkLength.
     */
     void setMaximumChunkLength (int frames) noexcept;
+
+    /** What a sine goes through on each channel as the harmonics analysis measures it, read from
+        the parameters (and "Remove DC") as they are now, without the audio path's smoothing: the
+        editor's harmonics view and wavelith-render --analyse both analyse this. Message thread.
+    */
+    CurveHarmonics::Path readAnalysedPath() const;
 
     //==============================================================================
     // Members in construction order; the editor reads the parameters and the meter values.

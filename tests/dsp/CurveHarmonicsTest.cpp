@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,10 +26,19 @@ std::vector<SplineKnot> knotsOf (const std::vector<Knot>& knots)
     return result;
 }
 
+CurveHarmonics::Path pathOf (const std::vector<Knot>& knots, bool symmetric)
+{
+    CurveHarmonics::Path path;
+    const auto splineKnots = knotsOf (knots);
+    std::copy (splineKnots.begin(), splineKnots.end(), path.knots.begin());
+    path.numKnots = (int) splineKnots.size();
+    path.symmetryFlags = Double2 (symmetric ? 1.0 : 0.0);
+    return path;
+}
+
 CurveHarmonics analyse (const std::vector<Knot>& knots, bool symmetric, double peak)
 {
-    const auto splineKnots = knotsOf (knots);
-    return CurveHarmonics::analyse (splineKnots.data(), (int) splineKnots.size(), Double2 (symmetric ? 1.0 : 0.0), 0, peak);
+    return CurveHarmonics::analyse (pathOf (knots, symmetric), 0, peak);
 }
 
 // The plug-in's default curve: the identity line through three knots.
@@ -98,11 +108,42 @@ TEST (CurveHarmonics, FiguresStayDefinedForSilenceAndCurvesWithoutFundamental)
     EXPECT_EQ (silent.harmonicDb (3), CurveHarmonics::floorDb);
     EXPECT_EQ (silent.outputRmsDb(), CurveHarmonics::floorDb);
 
-    // A full-wave rectifier, y = |x|, leaves no fundamental at all.
+    // A full-wave rectifier, y = |x|, leaves no fundamental at all: its harmonics are given
+    // relative to the input's sine. |sin| holds 4 / (3 pi) of the peak at twice the frequency.
     const auto rectified = analyse ({ { -1.0, 1.0, -1.0, 0.0 }, { 0.0, 0.0, 0.0, 0.0 }, { 1.0, 1.0, 1.0, 0.0 } }, false, 0.5);
     EXPECT_LT (rectified.amplitudes[1], 1.0e-12);
+    EXPECT_TRUE (rectified.relativeToInput);
     EXPECT_TRUE (std::isinf (rectified.thd()));
     EXPECT_GT (rectified.amplitudes[0], 0.3);
-    EXPECT_EQ (rectified.harmonicDb (2), CurveHarmonics::floorDb);
-    EXPECT_EQ (CurveHarmonics::analyse (nullptr, 0, Double2(), 1, 0.5).harmonicDb (2), CurveHarmonics::floorDb);
+    EXPECT_NEAR (rectified.harmonicDb (2), 20.0 * std::log10 (4.0 / (3.0 * M_PI)), 1.0e-5);
+    EXPECT_LE (rectified.harmonicDb (3), -200.0);
+    EXPECT_FALSE (analyse (identity, false, 0.5).relativeToInput);
+}
+
+TEST (CurveHarmonics, ThePathAroundTheCurveEntersAsInTheAudioPath)
+{
+    // y = |x| with gains, half wet and Remove DC: out = 0.5 (g_out (|g_in x| - mean) - x) + x.
+    auto path = pathOf ({ { -1.0, 1.0, -1.0, 0.0 }, { 0.0, 0.0, 0.0, 0.0 }, { 1.0, 1.0, 1.0, 0.0 } }, false);
+    path.inputGain = Double2 (2.0);
+    path.outputGain = Double2 (0.5);
+    path.wet = Double2 (0.5);
+    const auto peak = 0.25;
+
+    const auto kept = CurveHarmonics::analyse (path, 1, peak);
+    EXPECT_FALSE (kept.relativeToInput) << "the dry half keeps a fundamental";
+    EXPECT_NEAR (kept.amplitudes[1], 0.5 * peak, 1.0e-12);
+    // Sampled at numPoints, the kink of |sin| is off by a few parts in 10^8.
+    EXPECT_NEAR (kept.amplitudes[0], 0.5 * 0.5 * 2.0 * peak * 2.0 / M_PI, 1.0e-7) << "|sin| averages 2 / pi";
+    EXPECT_NEAR (kept.amplitudes[2], 0.5 * 0.5 * 2.0 * peak * 4.0 / (3.0 * M_PI), 1.0e-7);
+
+    path.removeDc = true;
+    const auto removed = CurveHarmonics::analyse (path, 1, peak);
+    EXPECT_LT (std::abs (removed.amplitudes[0]), 1.0e-15);
+    EXPECT_EQ (removed.dcDb(), CurveHarmonics::floorDb);
+    EXPECT_NEAR (removed.amplitudes[2], kept.amplitudes[2], 1.0e-15) << "only the offset goes";
+
+    // No knots: the input passes as in the audio path, gains and all.
+    CurveHarmonics::Path none;
+    none.inputGain = Double2 (2.0);
+    EXPECT_NEAR (CurveHarmonics::analyse (none, 0, 0.5).outputPeak, 1.0, 1.0e-12);
 }

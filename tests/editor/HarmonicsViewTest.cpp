@@ -1,14 +1,19 @@
 // The harmonics view over the curve view: opened by its toggle in the editor's window, it shows
-// bars and the figures of CurveHarmonics for the curve the view draws, at the input's level.
+// bars and the figures of CurveHarmonics for the processor's path, at the input's level; the
+// same figures wavelith-render --analyse prints.
 
+#include "dsp/GainRamp.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/WavelithAudioProcessorEditor.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetApplication.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 using namespace wavelith;
 using namespace wavelith::test;
@@ -34,10 +39,8 @@ TEST (HarmonicsView, TheToggleOpensBarsOfTheDrawnCurveAtTheInputsLevel)
     ASSERT_TRUE (view.isVisible());
     EXPECT_EQ (view.getLevelDb(), -6.0) << "no input: -6 dBFS";
 
-    // The figures are the analysis of the knot set the curve view draws.
-    KnotSet knots;
-    p.processor.parameters.spline->readKnotSet (knots);
-    const auto expected = CurveHarmonics::analyse (knots.slots.data(), knots.numSlots, Double2 (0.0), 0, std::pow (10.0, -6.0 / 20.0));
+    // The figures are the analysis of the processor's whole path.
+    const auto expected = CurveHarmonics::analyse (p.processor.readAnalysedPath(), 0, decibelsToGain (-6.0));
     EXPECT_NEAR (view.getHarmonics().harmonicDb (2), expected.harmonicDb (2), 1e-9);
     EXPECT_GT (view.getHarmonics().harmonicDb (2), -100.0);
 
@@ -63,4 +66,99 @@ TEST (HarmonicsView, TheToggleOpensBarsOfTheDrawnCurveAtTheInputsLevel)
     dispatchPendingMessages();
     EXPECT_EQ (view.getLevelDb(), 12.0);
     EXPECT_GT (view.getNumAnalyses(), analyses + 2);
+}
+
+namespace
+{
+// What --analyse prints for the first channel: "harmonic k" -> dB, and "THD", "DC", "RMS",
+// "peak" -> their dB figures ("-inf" as the floor); "relative" is 1 when it says the harmonics
+// are re the input's sine.
+std::map<juce::String, double> analyseByTool (const juce::String& preset, double levelDb, juce::String& printed)
+{
+    juce::ChildProcess process;
+    const juce::StringArray command { WAVELITH_RENDER_TOOL, "--analyse", "--preset", preset, "--level", juce::String (levelDb, 1) };
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+
+    printed = process.readAllProcessOutput();
+    const auto number = [] (const juce::String& text) { return text.trim().startsWith ("-inf") ? CurveHarmonics::floorDb : text.getDoubleValue(); };
+    const auto channel0 = printed.fromFirstOccurrenceOf ("Channel 0", false, false).upToFirstOccurrenceOf ("Channel 1", false, false);
+    std::map<juce::String, double> figures;
+    figures["relative"] = channel0.contains ("re the input's sine") ? 1.0 : 0.0;
+
+    for (const auto& line : juce::StringArray::fromLines (channel0))
+    {
+        auto fields = juce::StringArray::fromTokens (line.trim(), " ", "");
+        fields.removeEmptyStrings();
+
+        if (fields.size() == 2 && fields[0].containsOnly ("0123456789"))
+            figures["harmonic " + fields[0]] = number (fields[1]);
+        else if (fields[0] == "THD" && fields.size() >= 4)
+            figures["THD"] = number (fields[3].trimCharactersAtStart ("("));
+        else if (fields[0] == "DC")
+            figures["DC"] = number (fields[1]);
+        else if (fields[0] == "Output" && fields.size() >= 6)
+        {
+            figures["RMS"] = number (fields[1]);
+            figures["peak"] = number (fields[4]);
+        }
+    }
+
+    return figures;
+}
+} // namespace
+
+TEST (HarmonicsView, ShowsWhatTheRenderersAnalysisPrintsForEveryFactoryPreset)
+{
+    ProcessorUnderTest p;
+    p.prepare (48000.0, 256);
+    WavelithAudioProcessorEditor editor (p.processor);
+    auto& curveView = editor.getContent().splineEditor;
+    auto& view = curveView.getHarmonicsView();
+    curveView.getHarmonicsToggle().triggerClick();
+    dispatchPendingMessages();
+    ASSERT_TRUE (view.isVisible());
+
+    const auto db = [] (double v) { return std::max (v, CurveHarmonics::floorDb); };
+    int withoutFundamental = 0;
+
+    for (const auto& preset : FactoryPresets::getAll())
+    {
+        // "Remove DC" is no parameter: the view finds it at the hub's next tick.
+        applyPreset (p.processor, preset);
+        runMessageLoop (3 * ParameterHub::repaintIntervalMs);
+
+        for (const auto levelDb : { -24.0, 0.0 })
+        {
+            view.setLevelDb (levelDb);
+            juce::String printed;
+            const auto tool = analyseByTool (preset.name, levelDb, printed);
+            ASSERT_GE (tool.size(), 20u) << preset.name << "\n" << printed;
+            const auto& shown = view.getHarmonics();
+            const auto context = preset.name + " at " + juce::String (levelDb) + " dBFS\n" + printed;
+
+            // The tool prints two decimals.
+            EXPECT_EQ (tool.at ("relative") != 0.0, shown.relativeToInput) << context;
+
+            for (int k = 1; k <= CurveHarmonics::numHarmonics; ++k)
+                EXPECT_NEAR (tool.at ("harmonic " + juce::String (k)), db (shown.harmonicDb (k)), 0.0051) << "harmonic " << k << ", " << context;
+
+            if (std::isinf (shown.thd()))
+            {
+                EXPECT_EQ (tool.count ("THD"), 0u) << "no fundamental, no THD: " << context;
+            }
+            else
+            {
+                EXPECT_NEAR (tool.at ("THD"), db (shown.thdDb()), 0.0051) << context;
+            }
+
+            EXPECT_NEAR (tool.at ("DC"), db (shown.dcDb()), 0.0051) << context;
+            EXPECT_NEAR (tool.at ("RMS"), db (shown.outputRmsDb()), 0.0051) << context;
+            EXPECT_NEAR (tool.at ("peak"), db (CurveHarmonics::toDb (shown.outputPeak)), 0.0051) << context;
+            withoutFundamental += shown.relativeToInput ? 1 : 0;
+        }
+    }
+
+    EXPECT_GT (withoutFundamental, 0) << "the octave presets leave no fundamental: their harmonics are re the input";
 }

@@ -1,5 +1,6 @@
 // wavelith-render --analyse held against what the plug-in really does to a sine: the same settings
-// rendered at 1x and measured with a Fourier transform of whole periods.
+// rendered at 1x and measured with a Fourier transform of whole periods. The settings take in the
+// whole path: input and output gain, a wet blend, and Remove DC.
 
 #include "JuceCompat.h"
 
@@ -44,11 +45,12 @@ std::map<int, double> firstChannelTable (const juce::String& printed)
 }
 
 constexpr int period = 128; // samples: harmonic 8 at 3 kHz, far below the rate's Nyquist
-constexpr int length = 64 * period;
+constexpr int length = 512 * period; // 1.4 s: Remove DC has long settled in the last quarter
 
 // A bent, asymmetric curve that gives both odd and even harmonics well above the noise.
 const juce::StringArray curveSettings { "--set", "Symmetry_ch0=off", "--set", "Y_k12_ch0=0.7", "--set", "Tangent_k12_ch0=0",
-                                        "--set", "Tangent_k10_ch0=1.4", "--set", "Input-Gain_ch0=2dB" };
+                                        "--set", "Tangent_k10_ch0=1.4", "--set", "Input-Gain_ch0=2dB",
+                                        "--set", "Output-Gain_ch0=-3dB", "--set", "Wet_ch0=70", "--remove-dc", "on" };
 } // namespace
 
 TEST (CurveAnalysisTool, HarmonicsMatchASineRenderedAtOneTimes)
@@ -94,12 +96,12 @@ TEST (CurveAnalysisTool, HarmonicsMatchASineRenderedAtOneTimes)
     juce::AudioBuffer<float> output (2, length);
     reader->read (&output, 0, length, 0, true, true);
 
-    // Whole periods from the second half, when every smoother has long settled.
+    // Whole periods from the last quarter, when every smoother has long settled.
     const auto amplitude = [&] (int k)
     {
         double c = 0.0, s = 0.0;
 
-        for (int i = length / 2; i < length; ++i)
+        for (int i = 3 * length / 4; i < length; ++i)
         {
             c += output.getSample (0, i) * std::cos (2.0 * M_PI * k * i / period);
             s += output.getSample (0, i) * std::sin (2.0 * M_PI * k * i / period);
@@ -116,6 +118,14 @@ TEST (CurveAnalysisTool, HarmonicsMatchASineRenderedAtOneTimes)
         ASSERT_GT (measured, -70.0) << "harmonic " << k << " is too weak to compare with a float file";
         EXPECT_NEAR (table.at (k), measured, 0.1) << "harmonic " << k << "\n" << printed;
     }
+
+    double squares = 0.0;
+
+    for (int i = 3 * length / 4; i < length; ++i)
+        squares += output.getSample (0, i) * output.getSample (0, i);
+
+    const auto rms = printed.fromFirstOccurrenceOf ("Output", false, false).trim().getDoubleValue();
+    EXPECT_NEAR (rms, 10.0 * std::log10 (squares / (length / 4)), 0.01) << printed;
 }
 
 TEST (CurveAnalysisTool, RefusesWhatItCannotAnalyse)

@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -280,6 +286,192 @@ TEST_F (RenderTool, LinearPhaseRenderStartsAsAHostThatHasHeardSilenceBefore)
     }
 }
 
+TEST_F (RenderTool, OutputPathsAreWrittenWhereTheyLeadOrRefusedWithTheSystemsReason)
+{
+    const auto input = writeWav ("in.wav", 2, 2000);
+    const auto in = input.getFullPathName();
+    const auto inputBytes = input.loadFileAsString();
+    const auto directory = folder.getChildFile ("taken.wav");
+    ASSERT_TRUE (directory.createDirectory());
+    const auto target = folder.getChildFile ("target.wav");
+    const auto link = folder.getChildFile ("link.wav");
+    ASSERT_TRUE (target.replaceWithText ("the old take"));
+    ASSERT_TRUE (target.createSymbolicLink (link, true));
+    const auto linkToInput = folder.getChildFile ("again.wav");
+    ASSERT_TRUE (input.createSymbolicLink (linkToInput, true));
+
+    struct Case { const char* name; juce::StringArray arguments; int exitCode; juce::String message; };
+    const Case cases[] = {
+        { "a directory", { in, directory.getFullPathName() }, 4, "is a directory" },
+        { "a missing folder", { in, folder.getChildFile ("no/such/out.wav").getFullPathName() }, 4, "No such file or directory" },
+        { "a link to the input", { in, linkToInput.getFullPathName() }, 2, "would overwrite the input" },
+        { "a link", { in, link.getFullPathName() }, 0, "Rendered" },
+        { "a state into a directory", { in, folder.getChildFile ("out.wav").getFullPathName(), "--save-state", directory.getFullPathName() },
+          4, "cannot write the state " + directory.getFullPathName() + ": it is a directory" },
+        { "a state under a file", { in, folder.getChildFile ("out.wav").getFullPathName(), "--save-state", in + "/x.state" }, 4, "Not a directory" },
+        // A command-line error is one line and a pointer to --help, not the whole usage text.
+        { "an unknown option", { in, "out.wav", "--louder" }, 2, "unknown option --louder\nsee --help" },
+        { "a bad switch", { in, "out.wav", "--remove-dc", "maybe" }, 2, "--remove-dc takes on or off" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto filesBefore = countFiles();
+        const auto result = runTool (c.arguments);
+        EXPECT_EQ (result.exitCode, c.exitCode) << c.name << ": " << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << c.name << ": " << result.output;
+        EXPECT_FALSE (result.output.contains ("Usage:")) << c.name;
+        EXPECT_EQ (countFiles(), filesBefore) << c.name << ": nothing added or deleted";
+        EXPECT_EQ (countHiddenFiles(), 0) << c.name << ": no partial file left";
+    }
+
+    EXPECT_TRUE (directory.isDirectory());
+    EXPECT_EQ (input.loadFileAsString(), inputBytes);
+    EXPECT_TRUE (linkToInput.isSymbolicLink());
+
+    // The link stays a link, and what it points to is the rendered file.
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (readWav (target).getNumSamples(), 2000);
+
+    // wavelith-inspect takes --help as a request, not as a bundle's path.
+    juce::ChildProcess inspect;
+    ASSERT_TRUE (inspect.start (juce::StringArray { WAVELITH_INSPECT_TOOL, "--help" }));
+    EXPECT_TRUE (inspect.readAllProcessOutput().startsWith ("Usage: wavelith-inspect"));
+    EXPECT_EQ (inspect.getExitCode(), 0u);
+}
+
+TEST_F (RenderTool, ClippingIsCountedAndFloatFilesCarryTheHeaderReadersExpect)
+{
+    const auto input = writeWav ("in.wav", 2, 4800);
+
+    // 0.5 at +12 dB: about two thirds of a sine's samples pass full scale.
+    auto result = runTool ({ input.getFullPathName(), folder.getChildFile ("loud.wav").getFullPathName(), "--bits", "24",
+                             "--set", "Input-Gain_ch0=12dB" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto peakDb = juce::String (juce::Decibels::gainToDecibels (3.9810717f * readWav (input).getMagnitude (0, 0, 4800)), 2);
+    EXPECT_TRUE (result.output.contains ("Peak      channel 0: " + peakDb + " dBFS, channel 1: " + peakDb + " dBFS")) << result.output;
+    EXPECT_TRUE (result.output.contains ("Clipped   channel 0: ")) << result.output;
+    EXPECT_TRUE (result.output.contains ("warning: ")) << result.output;
+    EXPECT_TRUE (result.output.contains ("clipped at 0 dBFS")) << result.output;
+
+    const auto loud = readWav (folder.getChildFile ("loud.wav"));
+    int atFullScale = 0;
+
+    for (int i = 0; i < loud.getNumSamples(); ++i)
+        atFullScale += std::abs (loud.getSample (0, i)) >= 0.99999f ? 1 : 0;
+
+    EXPECT_TRUE (result.output.contains ("channel 0: " + juce::String (atFullScale) + " samples")) << atFullScale << "\n" << result.output;
+
+    // Floats keep what is above full scale: no count, no warning. The header is the one readers
+    // of non-integer WAV expect (sox warns of a missing part otherwise).
+    const auto floats = folder.getChildFile ("float.wav");
+    result = runTool ({ input.getFullPathName(), floats.getFullPathName(), "--bits", "32", "--set", "Input-Gain_ch0=12dB" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_FALSE (result.output.contains ("Clipped")) << result.output;
+    EXPECT_FALSE (result.output.contains ("warning")) << result.output;
+    EXPECT_GT (readWav (floats).getMagnitude (0, 0, 4800), 1.9f);
+
+    juce::ChildProcess soxi;
+    ASSERT_TRUE (soxi.start (juce::StringArray { "sox", "--i", floats.getFullPathName() },
+                             juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto info = soxi.readAllProcessOutput();
+    EXPECT_TRUE (info.contains ("32-bit Floating Point PCM")) << info;
+    EXPECT_TRUE (info.contains ("4800 samples")) << info;
+    EXPECT_FALSE (info.containsIgnoreCase ("warn")) << info;
+}
+
+TEST_F (RenderTool, AnInterruptedRenderLeavesNoFileAndTheOldOutputAsItWas)
+{
+    // Slow enough (linear-phase 32x in blocks of 4: about a second here) that the signal always
+    // comes mid-render.
+    const auto input = writeWav ("long.wav", 2, 48000 * 20);
+    const auto output = folder.getChildFile ("out.wav");
+
+    for (const auto signal : { SIGINT, SIGTERM })
+    {
+        ASSERT_TRUE (output.replaceWithText ("the previous render"));
+        const auto stderrFile = folder.getChildFile ("stderr.txt");
+        const auto inputPath = input.getFullPathName().toStdString(), outputPath = output.getFullPathName().toStdString();
+        const char* const argv[] = { WAVELITH_RENDER_TOOL, "--no-progress", "--set", "Oversampling=32x", "--set", "Linear-Phase-Oversampling=on",
+                                     "--block", "4", inputPath.c_str(), outputPath.c_str(), nullptr };
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init (&files);
+        posix_spawn_file_actions_addopen (&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&files, 2, stderrFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const auto spawned = posix_spawn (&pid, WAVELITH_RENDER_TOOL, &files, nullptr, const_cast<char* const*> (argv), environ);
+        posix_spawn_file_actions_destroy (&files);
+        ASSERT_EQ (spawned, 0);
+
+        // Once the partial file has grown, the render is under way.
+        const auto started = juce::Time::getMillisecondCounter();
+        juce::Array<juce::File> partial;
+
+        while (juce::Time::getMillisecondCounter() - started < 30000)
+        {
+            partial = folder.findChildFiles (juce::File::findFiles, false, ".out.wav.partial-*");
+
+            if (! partial.isEmpty() && partial[0].getSize() > 100000)
+                break;
+
+            juce::Thread::sleep (5);
+        }
+
+        ASSERT_FALSE (partial.isEmpty()) << "the render never started";
+        ::kill (pid, signal);
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        ASSERT_TRUE (WIFEXITED (status)) << "killed by the signal instead of stopping";
+        EXPECT_EQ (WEXITSTATUS (status), 128 + signal);
+        EXPECT_TRUE (stderrFile.loadFileAsString().contains ("interrupted")) << stderrFile.loadFileAsString();
+        EXPECT_EQ (countHiddenFiles(), 0) << "the partial file is removed";
+        EXPECT_EQ (output.loadFileAsString(), "the previous render");
+        stderrFile.deleteFile();
+    }
+}
+
+TEST_F (RenderTool, RemoveDcAndLinkedPairsFromTheCommandLine)
+{
+    const auto input = writeWav ("in.wav", 2, 48000);
+    const auto dcOfLastHalf = [this] (const juce::String& name)
+    {
+        const auto audio = readWav (folder.getChildFile (name));
+        double sum = 0.0;
+
+        for (int i = audio.getNumSamples() / 2; i < audio.getNumSamples(); ++i)
+            sum += audio.getSample (0, i);
+
+        return sum / (audio.getNumSamples() / 2);
+    };
+
+    // The rectifier's preset switches Remove DC on; --remove-dc comes after it.
+    for (const auto* state : { "on", "off" })
+    {
+        const auto result = runTool ({ input.getFullPathName(), folder.getChildFile (juce::String (state) + ".wav").getFullPathName(),
+                                       "--preset", "Half-Wave Rectifier", "--remove-dc", state });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+    }
+
+    EXPECT_LT (std::abs (dcOfLastHalf ("on.wav")), 0.01);
+    EXPECT_GT (dcOfLastHalf ("off.wav"), 0.1);
+
+    // A channel-1 value of a linked pair is not heard: the warning names the link switch.
+    const struct { const char* setting; const char* link; } linked[] = {
+        { "Wet_ch1=50", "Wet_is_linked" }, { "Symmetry_ch1=off", "Symmetry_is_linked" }, { "Y_k3_ch1=0.5", "linked_k3" } };
+
+    for (const auto& c : linked)
+    {
+        auto result = runTool ({ input.getFullPathName(), folder.getChildFile ("linked.wav").getFullPathName(), "--set", c.setting });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains (juce::String ("is not heard while ") + c.link + " is on")) << result.output;
+
+        result = runTool ({ input.getFullPathName(), folder.getChildFile ("unlinked.wav").getFullPathName(), "--set", c.setting,
+                            "--set", juce::String (c.link) + "=off" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_FALSE (result.output.contains ("warning")) << result.output;
+    }
+}
+
 TEST_F (RenderTool, PresetsLoadByNameOrFileBeforeTheSettingsAndSaveAsFiles)
 {
     // The user's presets are looked up where the platform keeps them: here, our folder.
@@ -324,6 +516,22 @@ TEST_F (RenderTool, PresetsLoadByNameOrFileBeforeTheSettingsAndSaveAsFiles)
         ASSERT_EQ (byFile.getSample (0, i), byName.getSample (0, i)) << "sample " << i;
         ASSERT_NEAR (user.getSample (0, i), 2.8183829f * in.getSample (0, i), 1.0e-3) << "+9 dB through the identity, sample " << i;
     }
+
+    // A user's preset named like a factory one: the bare name is the factory's, with a warning
+    // that names the user's as Folder/Name, which loads it.
+    const auto twin = dataHome.getChildFile ("Wavelith/Presets/Live/Hard Clip.wavelith-preset");
+    ASSERT_TRUE (userPreset.copyFileTo (twin));
+    result = runTool ({ input.getFullPathName(), folder.getChildFile ("factory.wav").getFullPathName(), "--preset", "Hard Clip" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("warning: \"Hard Clip\" is a factory preset and a user preset")) << result.output;
+    EXPECT_TRUE (result.output.contains ("Live/Hard Clip")) << result.output;
+    result = runTool ({ input.getFullPathName(), folder.getChildFile ("twin.wav").getFullPathName(), "--preset", "live/hard clip" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_FALSE (result.output.contains ("warning")) << result.output;
+    const auto twinRender = readWav (folder.getChildFile ("twin.wav"));
+
+    for (int i = 0; i < in.getNumSamples(); ++i)
+        ASSERT_EQ (twinRender.getSample (0, i), user.getSample (0, i)) << "sample " << i;
 
     // An unknown name lists what comes close; a broken file says why. Neither renders.
     result = runTool ({ input.getFullPathName(), folder.getChildFile ("none.wav").getFullPathName(), "--preset", "Hard Clp" });

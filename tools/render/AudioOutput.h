@@ -11,7 +11,12 @@ namespace wavelith::render
 
     The samples go to a hidden file next to the target; commit() moves it into place, and the
     destructor deletes it when the file was not committed, so that a failed or interrupted run
-    leaves nothing behind. Each failing call leaves its reason in getError().
+    leaves nothing behind. An output path that is a symbolic link writes the file the link
+    points to (the link stays); a directory is refused. Each failing call leaves its reason in
+    getError(), with the system's reason where the system refused.
+
+    Float WAV files carry the format chunk's extension field and the "fact" chunk that readers
+    expect of a format other than integer PCM.
 */
 class AudioOutput
 {
@@ -22,13 +27,21 @@ public:
     /** Deletes the unfinished file unless commit() succeeded. */
     ~AudioOutput();
 
-    /** False when the file name asks for a format we cannot write (getError() says so). */
-    bool hasKnownFormat() const noexcept;
+    /** False when the path cannot take the output at all: a format we cannot write, or a
+        directory (getError() says which).
+    */
+    bool isUsable() const noexcept;
 
     /** Creates the hidden file and its writer; `bitDepth` is used when the format offers it,
         24 bits (or the format's deepest) otherwise.
     */
     bool open (double sampleRate, int numChannels, int bitDepth);
+
+    /** The file written: the path given, or the file its links lead to. */
+    const juce::File& getTargetFile() const noexcept { return target; }
+
+    /** True when the open file stores floats: nothing clips in it. */
+    bool storesFloats() const noexcept;
 
     /** Appends the first `numSamples` of `block`. */
     bool write (const juce::AudioBuffer<float>& block, int numSamples);
@@ -36,7 +49,9 @@ public:
     /** Finishes the file and moves it to its path. */
     bool commit();
 
-    /** Why the last failing call failed, as "cannot write <path>..." or "writing <path> failed". */
+    /** Why the last failing call failed, as "cannot write <path>: <reason>" or
+        "writing <path> failed: <reason>".
+    */
     const juce::String& getError() const noexcept { return error; }
 
 private:
@@ -44,8 +59,9 @@ private:
     juce::AudioFormatManager formats;
     juce::AudioFormat* format = nullptr;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* stream = nullptr; // owned by the writer
     juce::String error;
-    bool finished = false;
+    bool finished = false, floats = false;
 
     JUCE_DECLARE_NON_COPYABLE (AudioOutput)
 };

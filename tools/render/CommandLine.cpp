@@ -40,31 +40,44 @@ juce::String getUsage()
 {
     return "Usage: wavelith-render [options] <input.wav|aiff> <output.wav|aiff>\n"
            "       wavelith-render --generate-demo <file.wav> [--seconds n]\n"
-           "       wavelith-render --analyse [--level dBFS] [--state <file>] [--set ID=value ...]\n"
+           "       wavelith-render --analyse [--level dBFS] [--preset <name|file>] [--set ID=value ...]\n"
            "\n"
-           "Runs Wavelith over an audio file and writes the result.\n"
+           "Runs Wavelith over an audio file and writes the result. At the end it prints each\n"
+           "channel's output peak and, for integer formats, how many samples clipped.\n"
            "\n"
            "Options:\n"
            "  --set ID=value      set a parameter as a host shows it: --set Oversampling=8x,\n"
            "                      --set Input-Gain_ch0=12dB, --set Wet_ch0=50, --set Mid-Side=on\n"
-           "                      (wavelith-inspect lists the IDs)\n"
+           "                      (wavelith-inspect lists the IDs; a _ch1 value is not heard\n"
+           "                      while its pair is linked, and a warning says so)\n"
+           "  --remove-dc on|off  \"Remove DC\", after any preset\n"
            "  --state <file>      load a saved state first (applied before any --set)\n"
            "  --save-state <file> save the state that was rendered with\n"
            "  --preset <name|file> load a factory or user preset, or a preset file, after any\n"
-           "                      --state and before any --set (oversampling stays as it is)\n"
+           "                      --state and before any --set (oversampling stays as it is);\n"
+           "                      Folder/Name is the user's preset in that folder, /Name the\n"
+           "                      user's at the top level\n"
            "  --save-preset <file> save the settings rendered with as a preset file\n"
            "  --list-presets      list the factory and user presets, and render nothing\n"
            "  --block <n>         block length in samples (1 to 65536, default 512)\n"
-           "  --bits <n>          output bit depth (default: as the input)\n"
+           "  --bits <n>          output bit depth (default: as the input); 32-bit WAV is float\n"
            "  --keep-latency      keep the linear-phase delay instead of removing it\n"
            "  --no-progress       no progress line\n"
-           "  --analyse           print, per channel, the harmonics (dB re the fundamental), THD,\n"
-           "                      DC and output level that the curve gives a sine; no audio\n"
-           "  --level <dBFS>      the analysed sine's peak at the input, -36 to 12 (default -6);\n"
-           "                      the channel's input gain applies as in a render\n"
+           "  --analyse           print, per channel, what the plug-in makes of a sine and write\n"
+           "                      no audio: the whole path at 1x, that is the input gain, the\n"
+           "                      curve, the output gain, the wet blend with the dry signal, and\n"
+           "                      \"Remove DC\" in its settled state (the offset taken out). It gives\n"
+           "                      the harmonics in dB re the output's fundamental (re the input's\n"
+           "                      level when the output has no fundamental, and it says so), the\n"
+           "                      THD, the DC and the output level: what the editor's harmonics\n"
+           "                      view shows. With Mid-Side on, channel 0 is mid, 1 side.\n"
+           "  --level <dBFS>      the analysed sine's peak at the plug-in's input, -36 to 12\n"
+           "                      (default -6)\n"
            "  -h, --help          this text\n"
            "\n"
-           "Exit codes: 0 done, 2 bad command line or state, 3 bad input file, 4 output not written.\n";
+           "Exit codes: 0 done, 2 bad command line or state, 3 bad input file, 4 output not\n"
+           "written, 130 stopped by Ctrl-C (SIGINT), 143 by SIGTERM: an interrupted render\n"
+           "leaves no file behind and an existing output as it was.\n";
 }
 
 std::optional<RenderOptions> parseCommandLine (const juce::StringArray& arguments, juce::String& error, bool& wantsHelp)
@@ -145,6 +158,21 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
         {
             if (! needsValue (options.preset))
                 return std::nullopt;
+        }
+        else if (argument == "--remove-dc")
+        {
+            if (! needsValue (value))
+                return std::nullopt;
+
+            const auto t = value.trim().toLowerCase();
+
+            if (t != "on" && t != "off")
+            {
+                error = "--remove-dc takes on or off, not \"" + value + "\"";
+                return std::nullopt;
+            }
+
+            options.removeDc = t == "on";
         }
         else if (argument == "--list-presets")
         {

@@ -29,6 +29,7 @@ struct RenderOptions
     juce::File savePresetFile;                                   // where to save the settings as a preset
     bool listPresets = false;                                    // list the presets instead of rendering
     std::vector<std::pair<juce::String, juce::String>> settings; // parameter ID, value as a host shows it
+    std::optional<bool> removeDc;                                // "Remove DC", after the preset
     int blockLength = 512;
     int bitDepth = 0;                                            // 0: as the input
     bool compensateLatency = true;
@@ -48,6 +49,9 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
 
 /** The usage text. */
 juce::String getUsage();
+
+/** What follows the one line of an error in the command line. */
+inline const char* const seeHelp = "see --help for the options";
 
 /** The program's arguments (without its name) as strings, refusing any that is not valid UTF-8.
 

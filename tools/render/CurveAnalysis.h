@@ -9,10 +9,11 @@ class WavelithAudioProcessor;
 
 namespace wavelith::render
 {
-/** Prints, for each channel, what the processor's current curve does to a sine whose peak at the
-    plug-in's input is `levelDb` dBFS (the channel's input gain applies, as in a render): the
-    first harmonics in dB relative to the fundamental, the THD, the DC offset and the level that
-    leaves the curve after the output gain. Writes no audio.
+/** Prints, for each channel, what the processor makes of a sine whose peak at the plug-in's
+    input is `levelDb` dBFS, through the whole path at 1x (CurveHarmonics::analyse of
+    WavelithAudioProcessor::readAnalysedPath, what the editor's harmonics view shows): the first
+    harmonics in dB relative to the output's fundamental (or to the input's sine, when the output
+    has none), the THD, the DC offset and the output level. Writes no audio.
 */
 void printCurveAnalysis (WavelithAudioProcessor& processor, double levelDb, std::ostream& out);
 } // namespace wavelith::render

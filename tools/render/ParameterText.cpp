@@ -101,4 +101,25 @@ std::optional<float> parseParameterText (const juce::RangedAudioParameter& param
 
     return parameter.convertTo0to1 (range.snapToLegalValue ((float) *number));
 }
+
+const WrappedBoolParameter* linkSwitchOf (const WavelithParameters& parameters, const juce::RangedAudioParameter& parameter)
+{
+    for (const auto* pair : { &parameters.inputGain, &parameters.outputGain, &parameters.wet })
+        if (pair->channels[1] == &parameter)
+            return &pair->isLinked;
+
+    if (parameters.symmetry.channels[1].getParameter() == &parameter)
+        return &parameters.symmetry.isLinked;
+
+    for (const auto& knot : parameters.spline->knotParameters)
+    {
+        const auto& values = knot.channels[1];
+
+        for (const auto* p : { values.x, values.y, values.tangent, values.smoothness })
+            if (p == &parameter)
+                return &knot.linked;
+    }
+
+    return nullptr;
+}
 } // namespace wavelith::render

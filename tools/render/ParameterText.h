@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -18,4 +20,9 @@ namespace wavelith::render
 */
 std::optional<float> parseParameterText (const juce::RangedAudioParameter& parameter, const juce::String& text,
                                          juce::String& error);
+
+/** The link switch of the pair whose channel 1 `parameter` is (a gain, the wet amount, the
+    symmetry or a knot value), or null for any other parameter.
+*/
+const WrappedBoolParameter* linkSwitchOf (const WavelithParameters& parameters, const juce::RangedAudioParameter& parameter);
 } // namespace wavelith::render

@@ -39,6 +39,12 @@ int editDistance (const juce::String& a, const juce::String& b)
     return row.back();
 }
 
+// How --preset names a user's preset unmistakably.
+juce::String qualifiedName (const UserPresets::Entry& entry)
+{
+    return entry.category + "/" + entry.name;
+}
+
 juce::StringArray allNames()
 {
     juce::StringArray names;
@@ -47,7 +53,7 @@ juce::StringArray allNames()
         names.add (preset.name);
 
     for (const auto& entry : UserPresets().scan())
-        names.add (entry.name);
+        names.add (qualifiedName (entry));
 
     return names;
 }
@@ -72,25 +78,47 @@ int applyPresetOption (WavelithAudioProcessor& processor, const juce::String& na
         return success;
     }
 
-    if (const auto* factory = FactoryPresets::find (nameOrFile))
+    const auto loadUser = [&] (const UserPresets::Entry& entry)
     {
-        applyPreset (processor, *factory);
-        return success;
-    }
-
-    if (const auto entry = UserPresets().find (nameOrFile.trim()))
-    {
-        const auto preset = UserPresets::load (*entry, error);
+        const auto preset = UserPresets::load (entry, error);
 
         if (! preset.has_value())
         {
             err << "wavelith-render: cannot load the preset " << error.toRawUTF8() << '\n';
-            return badCommandLine;
+            return (int) badCommandLine;
         }
 
         applyPreset (processor, *preset);
+        return (int) success;
+    };
+
+    const auto name = nameOrFile.trim();
+
+    // Folder/Name is the user's preset in that folder, /Name the user's at the top level.
+    if (name.containsChar ('/'))
+    {
+        const auto folder = name.upToLastOccurrenceOf ("/", false, false).trim();
+        const auto leaf = name.fromLastOccurrenceOf ("/", false, false).trim();
+
+        for (const auto& entry : UserPresets().scan())
+            if (entry.category.equalsIgnoreCase (folder) && entry.name.equalsIgnoreCase (leaf))
+                return loadUser (entry);
+    }
+
+    const auto user = UserPresets().find (name);
+
+    if (const auto* factory = FactoryPresets::find (name))
+    {
+        if (user.has_value())
+            err << "wavelith-render: warning: \"" << name.toRawUTF8() << "\" is a factory preset and a user preset; loading the factory one ("
+                << qualifiedName (*user).toRawUTF8() << " is the user's)\n";
+
+        applyPreset (processor, *factory);
         return success;
     }
+
+    if (user.has_value())
+        return loadUser (*user);
 
     // Names that contain what was typed, or are a few letters away from it.
     juce::StringArray close;

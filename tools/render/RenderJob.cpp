@@ -5,10 +5,14 @@
 #include "render/AudioOutput.h"
 #include "render/CurveAnalysis.h"
 #include "render/DemoSignal.h"
+#include "render/Interruption.h"
 #include "render/PresetOptions.h"
 #include "render/ParameterText.h"
+#include "processor/StateProperties.h"
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -34,6 +38,28 @@ struct MeterRange
         }
 
         seen = true;
+    }
+};
+
+/** Each channel's peak and clipped samples as they go into the output file. */
+struct OutputPeaks
+{
+    float peak[2] { 0.0f, 0.0f };
+    juce::int64 clipped[2] { 0, 0 };
+
+    void add (const juce::AudioBuffer<float>& block, int numSamples) noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto* samples = block.getReadPointer (c);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto magnitude = std::abs (samples[i]);
+                peak[c] = juce::jmax (peak[c], magnitude);
+                clipped[c] += magnitude > 1.0f ? 1 : 0;
+            }
+        }
     }
 };
 
@@ -84,8 +110,8 @@ public:
     {
         using Step = int (FileRender::*)();
 
-        for (const auto step : { Step (&FileRender::loadState), Step (&FileRender::applyPreset), Step (&FileRender::applySettings),
-                                 Step (&FileRender::saveState), Step (&FileRender::savePreset) })
+        for (const auto step : { Step (&FileRender::loadState), Step (&FileRender::applyPreset), Step (&FileRender::applyRemoveDc),
+                                 Step (&FileRender::applySettings), Step (&FileRender::saveState), Step (&FileRender::savePreset) })
             if (const auto result = (this->*step)(); result != success)
                 return result;
 
@@ -96,13 +122,15 @@ public:
     int run (std::ostream& out)
     {
         using Step = int (FileRender::*)();
+        Interruption::catchSignals();
 
-        for (const auto step : { Step (&FileRender::openInput), Step (&FileRender::checkOutputFormat),
+        for (const auto step : { Step (&FileRender::openInput), Step (&FileRender::checkOutput),
                                  Step (&FileRender::loadState), Step (&FileRender::applyPreset),
+                                 Step (&FileRender::applyRemoveDc),
                                  Step (&FileRender::applySettings), Step (&FileRender::saveState),
                                  Step (&FileRender::savePreset), Step (&FileRender::prepareProcessor),
                                  Step (&FileRender::openOutput), Step (&FileRender::primeWithSilence),
-                                 Step (&FileRender::processFile),
+                                 Step (&FileRender::processFile), Step (&FileRender::stopWhenInterrupted),
                                  Step (&FileRender::finishOutput) })
         {
             if (const auto result = (this->*step)(); result != success)
@@ -110,6 +138,7 @@ public:
         }
 
         printSummary (out);
+        warnOfClipping();
         return success;
     }
 
@@ -136,9 +165,19 @@ private:
         return success;
     }
 
-    int checkOutputFormat()
+    int checkOutput()
     {
-        return output.hasKnownFormat() ? success : fail (badOutput, output.getError());
+        if (! output.isUsable())
+            return fail (badOutput, output.getError());
+
+        // Through a link (symbolic or hard) the output could be the input itself.
+        std::error_code unknown;
+        const auto path = [] (const juce::File& f) { return std::filesystem::u8path (f.getFullPathName().toRawUTF8()); };
+
+        if (std::filesystem::equivalent (path (options.input), path (output.getTargetFile()), unknown))
+            return fail (badCommandLine, "the output would overwrite the input");
+
+        return success;
     }
 
     int loadState()
@@ -160,6 +199,25 @@ private:
     int applyPreset()
     {
         return options.preset.isEmpty() ? success : applyPresetOption (processor, options.preset, err);
+    }
+
+    int applyRemoveDc()
+    {
+        if (options.removeDc.has_value())
+            processor.parameters.valueTreeState->state.setProperty (stateProperties::removeDc, *options.removeDc, nullptr);
+
+        return success;
+    }
+
+    // A channel-1 value of a linked pair is kept but not heard: say so, or the setting seems lost.
+    void warnIfLinked (const juce::RangedAudioParameter& parameter)
+    {
+        if (const auto* link = linkSwitchOf (processor.parameters, parameter); link != nullptr && link->getValue())
+        {
+            const auto linkID = link->getParameter()->getParameterID();
+            err << "wavelith-render: warning: " << parameter.getParameterID() << " is not heard while " << linkID
+                << " is on: channel 1 follows channel 0 (add --set " << linkID << "=off)\n";
+        }
     }
 
     int applySettings()
@@ -184,6 +242,10 @@ private:
             parameter->endChangeGesture();
         }
 
+        // After all of them: a later --set may unlink the pair.
+        for (const auto& setting : options.settings)
+            warnIfLinked (*state.getParameter (setting.first));
+
         return success;
     }
 
@@ -194,9 +256,32 @@ private:
 
         juce::MemoryBlock block;
         processor.getStateInformation (block);
+        const auto cannotWrite = "cannot write the state " + options.saveStateFile.getFullPathName() + ": ";
 
-        if (! options.saveStateFile.replaceWithData (block.getData(), block.getSize()))
-            return fail (badOutput, "cannot write the state " + options.saveStateFile.getFullPathName());
+        if (options.saveStateFile.isDirectory())
+            return fail (badOutput, cannotWrite + "it is a directory");
+
+        // Written beside the file and moved over it, with the system's reason when it refuses.
+        juce::TemporaryFile temporary (options.saveStateFile);
+        auto status = juce::Result::ok();
+
+        {
+            juce::FileOutputStream stream (temporary.getFile());
+
+            if (! stream.failedToOpen())
+            {
+                stream.write (block.getData(), block.getSize());
+                stream.flush();
+            }
+
+            status = stream.getStatus();
+        }
+
+        if (status.failed())
+            return fail (badOutput, cannotWrite + status.getErrorMessage());
+
+        if (! temporary.overwriteTargetFileWithTemporary())
+            return fail (badOutput, cannotWrite + "the file there could not be replaced");
 
         return success;
     }
@@ -262,6 +347,12 @@ private:
 
         while (written < length)
         {
+            if (Interruption::pendingSignal() != 0)
+            {
+                progress.finish();
+                return stopWhenInterrupted();
+            }
+
             const auto position = readPosition;
             const auto n = (int) juce::jmin ((juce::int64) blockLength, totalToProcess - position);
             const auto fromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, length - position);
@@ -301,6 +392,8 @@ private:
                 if (! output.write (outputBlock, count))
                     return fail (badOutput, output.getError());
 
+                peaks.add (outputBlock, count);
+
                 written += count;
             }
 
@@ -313,6 +406,18 @@ private:
         progress.finish();
         processor.releaseResources();
         return success;
+    }
+
+    // The unfinished file goes with the output object; an existing output was never touched.
+    int stopWhenInterrupted()
+    {
+        const auto signal = Interruption::pendingSignal();
+
+        if (signal == 0)
+            return success;
+
+        err << "wavelith-render: interrupted, " << options.output.getFullPathName() << " not written\n";
+        return Interruption::exitCodeFor (signal);
     }
 
     int finishOutput()
@@ -331,9 +436,24 @@ private:
             << "Blocks    " << options.blockLength << " samples\n"
             << "Latency   " << latency << " samples" << (latency > 0 ? (options.compensateLatency ? " (compensated)" : " (kept)") : "") << '\n';
 
+        const auto dBFS = [] (float v) { return v > 0.0f ? juce::String (juce::Decibels::gainToDecibels (v, -1000.0f), 2) + " dBFS" : juce::String ("-inf dBFS"); };
+        out << "Peak      channel 0: " << dBFS (peaks.peak[0]) << ", channel 1: " << dBFS (peaks.peak[1]) << '\n';
+
+        if (! output.storesFloats())
+            out << "Clipped   channel 0: " << peaks.clipped[0] << " samples, channel 1: " << peaks.clipped[1] << " samples\n";
+
         if (meters.seen)
             out << "Gain      channel 0: " << dB (meters.last[0]) << " at the end, " << dB (meters.lowest[0]) << " to " << dB (meters.highest[0]) << '\n'
                 << "          channel 1: " << dB (meters.last[1]) << " at the end, " << dB (meters.lowest[1]) << " to " << dB (meters.highest[1]) << '\n';
+    }
+
+    void warnOfClipping() const
+    {
+        const auto clipped = peaks.clipped[0] + peaks.clipped[1];
+
+        if (clipped > 0 && ! output.storesFloats())
+            err << "wavelith-render: warning: " << clipped << (clipped == 1 ? " sample" : " samples") << " clipped at 0 dBFS (channel 0: "
+                << peaks.clipped[0] << ", channel 1: " << peaks.clipped[1] << "); lower the output gain or write a 32-bit WAV (float)\n";
     }
 
     const RenderOptions& options;
@@ -344,6 +464,7 @@ private:
     WavelithAudioProcessor processor;
     int latency = 0;
     MeterRange meters;
+    OutputPeaks peaks;
 };
 } // namespace
 
@@ -387,7 +508,7 @@ int renderMain (const juce::StringArray& arguments, std::ostream& out, std::ostr
 
     if (! options.has_value())
     {
-        err << "wavelith-render: " << error << "\n\n" << getUsage();
+        err << "wavelith-render: " << error << '\n' << seeHelp << '\n';
         return badCommandLine;
     }
 
