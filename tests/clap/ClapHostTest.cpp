@@ -4,8 +4,11 @@
 
 #include "HostedPlugin.h"
 #include "clap/TestClapHost.h"
+#include "processor/StateProperties.h"
+#include "processor/WavelithAudioProcessor.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cstring>
@@ -435,7 +438,21 @@ TEST (ClapHost, StateRoundTripIsBitExactAndAVst3StateLoadsTheSame)
         EXPECT_EQ (a, b) << info.name;
     }
 
+    // What the state holds beside the parameters: both A/B sets, the preset name, "Remove DC".
+    WavelithAudioProcessor inProcess;
+    inProcess.abComparison.switchTo (ABComparison::Slot::b);
+    inProcess.parameters.valueTreeState->getParameter ("Wet_ch0")->setValueNotifyingHost (0.25f);
+    inProcess.parameters.valueTreeState->state.setProperty (stateProperties::presetName, "Bright Fold", nullptr);
+    inProcess.parameters.valueTreeState->state.setProperty (stateProperties::removeDc, 1, nullptr);
+    juce::MemoryBlock rich;
+    inProcess.getStateInformation (rich);
+    ASSERT_TRUE (second->loadState (rich));
+    second->runMainThread();
+    EXPECT_EQ (second->saveState(), rich);
+
     // The restored oversampling is what the instance runs and reports.
+    ASSERT_TRUE (second->loadState (saved));
+    second->runMainThread();
     ASSERT_TRUE (second->activate (sampleRate, blockLength));
     EXPECT_EQ (second->getLatency(), vst3->getLatencySamples());
     EXPECT_GT (second->getLatency(), 0);
@@ -482,4 +499,56 @@ TEST (ClapHost, SoundsLikeTheVst3WithTheSameSettings)
             ASSERT_EQ (fromClap.getSample (c, i), fromVst3.getSample (c, i)) << "channel " << c << ", sample " << i;
 
     EXPECT_TRUE (clap->violations.isEmpty()) << clap->violations.joinIntoString ("\n");
+}
+
+TEST (ClapHost, EmbedsItsEditorInAnX11WindowAndResizesWithIt)
+{
+    auto host = load (true);
+    ASSERT_TRUE (host->isLoaded());
+    const auto& gui = *static_cast<const clap_plugin_gui*> (host->getExtension (CLAP_EXT_GUI));
+    const auto* plugin = host->getPlugin();
+
+    EXPECT_TRUE (gui.is_api_supported (plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui.is_api_supported (plugin, CLAP_WINDOW_API_X11, true));
+    ASSERT_TRUE (gui.create (plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (gui.can_resize (plugin));
+
+    // The editor opens at its default width, in the design's proportions.
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui.get_size (plugin, &width, &height));
+    EXPECT_EQ (width, 495u);
+    EXPECT_EQ (height, 606u);
+
+    // The host's window: a window of this process's own.
+    juce::Component parent;
+    parent.setSize (1000, 1000);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    clap_window window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = (clap_xwnd) parent.getWindowHandle();
+    ASSERT_TRUE (gui.set_parent (plugin, &window));
+    EXPECT_TRUE (gui.show (plugin));
+    host->runMainThread();
+
+    // A host's drag is held to the editor's proportions; the size it settles on is the editor's,
+    // and is saved with the state.
+    uint32_t adjustedWidth = 900, adjustedHeight = 700;
+    ASSERT_TRUE (gui.adjust_size (plugin, &adjustedWidth, &adjustedHeight));
+    EXPECT_EQ (adjustedHeight, 700u);
+    EXPECT_NEAR ((double) adjustedWidth, 700.0 * 660.0 / 808.0, 1.0);
+    ASSERT_TRUE (gui.set_size (plugin, 660, 808));
+    host->runMainThread();
+    ASSERT_TRUE (gui.get_size (plugin, &width, &height));
+    EXPECT_EQ (width, 660u);
+    EXPECT_EQ (height, 808u);
+    const auto state = host->saveState();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("editorWidth"), 660);
+
+    gui.hide (plugin); // the wrapper leaves the window to its host here
+    gui.destroy (plugin);
+    host->runMainThread();
+    EXPECT_TRUE (host->violations.isEmpty()) << host->violations.joinIntoString ("\n");
 }

@@ -203,8 +203,22 @@ const void* TestClapHost::getHostExtension (const clap_host* h, const char* exte
         [] (const clap_host* hh, clap_id id) { return from (hh).timers.erase (id) == 1; }
     };
 
+    static const clap_host_gui gui {
+        [] (const clap_host*) {},
+        [] (const clap_host* hh, uint32_t width, uint32_t height)
+        {
+            from (hh).requestedEditorSize = { (int) width, (int) height };
+            return true;
+        },
+        [] (const clap_host*) { return false; },
+        [] (const clap_host*) { return false; },
+        [] (const clap_host*, bool) {}
+    };
+
     const auto& self = from (h);
 
+    if (std::strcmp (extensionID, CLAP_EXT_GUI) == 0)
+        return &gui;
     if (std::strcmp (extensionID, CLAP_EXT_THREAD_CHECK) == 0)
         return &threadCheck;
     if (std::strcmp (extensionID, CLAP_EXT_LATENCY) == 0)

@@ -9,6 +9,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <map>
@@ -93,6 +94,9 @@ public:
 
     /** Misbehaviour a strict host refuses: what and when, in the order it happened. */
     juce::StringArray violations;
+
+    /** The size the editor last asked its window for (clap_host_gui.request_resize). */
+    juce::Point<int> requestedEditorSize;
 
     /** Timers registered with the host and still alive, by ID: their period in milliseconds. */
     std::map<clap_id, uint32_t> timers;
