@@ -4,6 +4,7 @@
 
 #include "HostedPlugin.h"
 #include "clap/TestClapHost.h"
+#include "support/AllocationCounter.h"
 #include "processor/StateProperties.h"
 #include "processor/WavelithAudioProcessor.h"
 
@@ -551,4 +552,34 @@ TEST (ClapHost, EmbedsItsEditorInAnX11WindowAndResizesWithIt)
     gui.destroy (plugin);
     host->runMainThread();
     EXPECT_TRUE (host->violations.isEmpty()) << host->violations.joinIntoString ("\n");
+}
+
+TEST (ClapHost, ABlockNeitherAllocatesNorLocksButForTheFrameworksCallbackLock)
+{
+    using wavelith::test::ScopedAllocationCounter;
+
+    if (! ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation hooks are not available in this build";
+
+    auto host = load (false);
+    ASSERT_TRUE (host->isLoaded());
+    host->flush ({ { idOf (*host, "Oversampling"), 5.0 }, { idOf (*host, "Linear-Phase-Oversampling"), 1.0 } });
+    ASSERT_TRUE (host->activate (sampleRate, blockLength));
+
+    auto audio = makeInput ((int) blockLength);
+    const wavelith::test::ClapEvents none ({});
+    long allocations = -1, locks = -1;
+
+    std::thread audioThread ([&]
+                             {
+                                 host->processBlock (audio.getArrayOfWritePointers(), blockLength, none);
+                                 const ScopedAllocationCounter counter;
+                                 host->processBlock (audio.getArrayOfWritePointers(), blockLength, none);
+                                 allocations = counter.getAllocations();
+                                 locks = counter.getLocks();
+                             });
+    audioThread.join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 1); // the processor's callback lock, held around a block as the framework's wrappers do
 }

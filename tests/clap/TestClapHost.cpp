@@ -4,42 +4,31 @@
 
 namespace wavelith::test
 {
+ClapEvents::ClapEvents (const std::vector<ClapParameterChange>& changes)
+{
+    for (const auto& change : changes)
+    {
+        clap_event_param_value event {};
+        event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+        event.param_id = change.id;
+        event.cookie = nullptr; // allowed: hosts need not keep cookies
+        event.note_id = -1;
+        event.port_index = event.channel = event.key = -1;
+        event.value = change.value;
+        events.push_back (event);
+    }
+
+    list.ctx = this;
+    list.size = [] (const clap_input_events* l) { return (uint32_t) static_cast<const ClapEvents*> (l->ctx)->events.size(); };
+    list.get = [] (const clap_input_events* l, uint32_t index) -> const clap_event_header*
+    {
+        const auto& events = static_cast<const ClapEvents*> (l->ctx)->events;
+        return index < events.size() ? &events[index].header : nullptr;
+    };
+}
+
 namespace
 {
-struct InputEvents
-{
-    std::vector<clap_event_param_value> events;
-    clap_input_events list { this, size, get };
-
-    static uint32_t size (const clap_input_events* list)
-    {
-        return (uint32_t) static_cast<const InputEvents*> (list->ctx)->events.size();
-    }
-
-    static const clap_event_header* get (const clap_input_events* list, uint32_t index)
-    {
-        const auto& events = static_cast<const InputEvents*> (list->ctx)->events;
-        return index < events.size() ? &events[index].header : nullptr;
-    }
-
-    explicit InputEvents (const std::vector<ClapParameterChange>& changes)
-    {
-        for (const auto& change : changes)
-        {
-            clap_event_param_value event {};
-            event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-            event.param_id = change.id;
-            event.cookie = nullptr; // allowed: hosts need not keep cookies
-            event.note_id = -1;
-            event.port_index = event.channel = event.key = -1;
-            event.value = change.value;
-            events.push_back (event);
-        }
-    }
-
-    InputEvents (const InputEvents&) = delete;
-};
-
 const clap_output_events ignoredOutput { nullptr, [] (const clap_output_events*, const clap_event_header*) { return true; } };
 
 struct OutputStream
@@ -311,10 +300,8 @@ void TestClapHost::runOnAudioThread (const std::function<void()>& work)
     thread.join();
 }
 
-void TestClapHost::processOneBlock (float* const* channels, uint32_t numFrames,
-                                    const std::vector<ClapParameterChange>& changes)
+void TestClapHost::processBlock (float* const* channels, uint32_t numFrames, const ClapEvents& events)
 {
-    InputEvents events (changes);
     float* inputChannels[2] = { channels[0], channels[1] };
     float* outputChannels[2] = { channels[0], channels[1] }; // in place, as hosts often do
     clap_audio_buffer input { inputChannels, nullptr, 2, 0, 0 };
@@ -338,20 +325,21 @@ void TestClapHost::processOneBlock (float* const* channels, uint32_t numFrames,
 
 void TestClapHost::process (juce::AudioBuffer<float>& audio, const std::vector<ClapParameterChange>& changes)
 {
+    const ClapEvents first (changes), none ({});
     runOnAudioThread ([&]
                       {
                           for (int position = 0; position < audio.getNumSamples(); position += (int) activeBlockLength)
                           {
                               const auto n = (uint32_t) std::min ((int) activeBlockLength, audio.getNumSamples() - position);
                               float* channels[2] = { audio.getWritePointer (0, position), audio.getWritePointer (1, position) };
-                              processOneBlock (channels, n, position == 0 ? changes : std::vector<ClapParameterChange>());
+                              processBlock (channels, n, position == 0 ? first : none);
                           }
                       });
 }
 
 void TestClapHost::flush (const std::vector<ClapParameterChange>& changes)
 {
-    InputEvents events (changes);
+    const ClapEvents events (changes);
     const auto* params = static_cast<const clap_plugin_params*> (getExtension (CLAP_EXT_PARAMS));
     params->flush (plugin, &events.list, &ignoredOutput);
 }

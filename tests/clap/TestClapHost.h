@@ -27,6 +27,16 @@ struct ClapParameterChange
     double value;
 };
 
+/** A block's input events, built before the block so that processing it allocates nothing. */
+struct ClapEvents
+{
+    explicit ClapEvents (const std::vector<ClapParameterChange>& changes);
+    ClapEvents (const ClapEvents&) = delete;
+
+    std::vector<clap_event_param_value> events;
+    clap_input_events list {};
+};
+
 //==============================================================================
 class TestClapHost
 {
@@ -76,6 +86,11 @@ public:
     */
     void process (juce::AudioBuffer<float>& audio, const std::vector<ClapParameterChange>& changes = {});
 
+    /** Processes one block in place, on the calling thread, which must be the test's audio
+        thread (not the main thread); allocates nothing of its own.
+    */
+    void processBlock (float* const* channels, uint32_t numFrames, const ClapEvents& events);
+
     /** Flushes parameter changes on the main thread, as a host does while the plug-in is not
         processing.
     */
@@ -109,7 +124,6 @@ private:
     static void requestCallback (const clap_host* host);
 
     void runOnAudioThread (const std::function<void()>& work);
-    void processOneBlock (float* const* channels, uint32_t numFrames, const std::vector<ClapParameterChange>& changes);
 
     Options options;
     juce::String error;
