@@ -406,6 +406,20 @@ TEST (ClapHost, ReportsTheLatencyAnImpulseMeasuresAndAsksForARestartWhenItChange
     }
 }
 
+TEST (ClapHost, ReportsTheLatencyOfSettingsFlushedBeforeActivation)
+{
+    // A host restoring a project sets the parameters first, on the main thread, then activates.
+    auto host = load (false);
+    ASSERT_TRUE (host->isLoaded());
+    host->flush ({ { idOf (*host, "Oversampling"), 5.0 }, { idOf (*host, "Linear-Phase-Oversampling"), 1.0 } });
+    host->runMainThread();
+    ASSERT_TRUE (host->activate (sampleRate, blockLength));
+
+    EXPECT_GT (host->getLatency(), 0);
+    EXPECT_EQ (host->getLatency(), measureImpulseDelay (*host, true));
+    EXPECT_TRUE (host->violations.isEmpty()) << host->violations.joinIntoString ("\n");
+}
+
 TEST (ClapHost, StateRoundTripIsBitExactAndAVst3StateLoadsTheSame)
 {
     auto vst3 = loadVst3();
