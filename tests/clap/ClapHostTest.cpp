@@ -158,9 +158,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3()
     return vst3;
 }
 
-void pumpVst3()
+/** Runs the message loop until the VST3 reports a latency (its oversampling is rebuilt on its
+    message thread), for at most a few seconds on a loaded machine.
+*/
+void waitForVst3Latency (juce::AudioPluginInstance& vst3)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+    do
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    while (vst3.getLatencySamples() == 0 && juce::Time::getMillisecondCounter() < end);
 }
 
 /** Sets a hosted VST3 parameter by name to a normalised value, as automation does. */
@@ -428,7 +435,7 @@ TEST (ClapHost, StateRoundTripIsBitExactAndAVst3StateLoadsTheSame)
     for (const auto& [name, value] : vst3Setting)
         setVst3 (*vst3, name, value);
 
-    pumpVst3();
+    waitForVst3Latency (*vst3);
     const auto vst3State = getVst3ProcessorState (*vst3);
     ASSERT_GT (vst3State.getSize(), 9u);
 
@@ -482,7 +489,7 @@ TEST (ClapHost, SoundsLikeTheVst3WithTheSameSettings)
     for (const auto& [name, value] : vst3Setting)
         setVst3 (*vst3, name, value);
 
-    pumpVst3();
+    waitForVst3Latency (*vst3);
 
     auto clap = load (false);
     ASSERT_TRUE (clap->isLoaded());
@@ -492,7 +499,7 @@ TEST (ClapHost, SoundsLikeTheVst3WithTheSameSettings)
     // Both start from a fresh prepare, every smoothed value at its target.
     vst3->releaseResources();
     vst3->prepareToPlay (sampleRate, (int) blockLength);
-    pumpVst3();
+    waitForVst3Latency (*vst3);
     ASSERT_TRUE (clap->activate (sampleRate, blockLength));
     ASSERT_EQ (clap->getLatency(), vst3->getLatencySamples());
 
