@@ -44,13 +44,6 @@ ClapPluginAdapter::ClapPluginAdapter (const clap_host* host)
     hostFace.host.get_extension = getHostExtension;
     hostFace.adapter = this;
 
-    // Timers are held back only where the host has them to give.
-    const auto* timers = static_cast<const clap_host_timer_support*> (
-        realHost->get_extension (realHost, CLAP_EXT_TIMER_SUPPORT));
-
-    if (timers != nullptr && timers->register_timer != nullptr && timers->unregister_timer != nullptr)
-        realHostTimers = timers;
-
     hostTimerExtension = { registerTimer, unregisterTimer };
     parameterExtension.get_info = getParameterInfo;
     parameterExtension.value_to_text = valueToText;
@@ -71,7 +64,12 @@ const clap_plugin* ClapPluginAdapter::create (const clap_plugin_factory& framewo
     adapter->processor = std::exchange (processorJustCreated, nullptr);
 
     if (adapter->framework == nullptr || adapter->processor == nullptr)
+    {
+        if (adapter->framework != nullptr)
+            adapter->framework->destroy (adapter->framework);
+
         return nullptr;
+    }
 
     auto& plugin = adapter->pluginFace.plugin;
     plugin = *adapter->framework;
@@ -98,6 +96,15 @@ ClapPluginAdapter& ClapPluginAdapter::from (const clap_host* host)
 bool ClapPluginAdapter::init (const clap_plugin* plugin)
 {
     auto& self = from (plugin);
+
+    // A host's extensions may be looked up from init() on, not before. Timers are held back only
+    // where the host has them to give.
+    const auto* timers = static_cast<const clap_host_timer_support*> (
+        self.realHost->get_extension (self.realHost, CLAP_EXT_TIMER_SUPPORT));
+
+    if (timers != nullptr && timers->register_timer != nullptr && timers->unregister_timer != nullptr)
+        self.realHostTimers = timers;
+
     self.isInitialising = true;
     const auto initialised = self.framework->init (self.framework);
     self.isInitialising = false;

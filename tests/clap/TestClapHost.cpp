@@ -100,6 +100,8 @@ TestClapHost::TestClapHost (const juce::File& module, Options optionsToUse)
     // clap-host's order: create, init, and only then look up the plug-in's extensions.
     plugin = factory->create_plugin (factory, &host, factory->get_plugin_descriptor (factory, 0)->id);
 
+    initStarted = true;
+
     if (plugin == nullptr || ! plugin->init (plugin))
     {
         error = "the plug-in was not created or did not initialise";
@@ -204,7 +206,10 @@ const void* TestClapHost::getHostExtension (const clap_host* h, const char* exte
         [] (const clap_host*, bool) {}
     };
 
-    const auto& self = from (h);
+    auto& self = from (h);
+
+    if (! self.initStarted)
+        self.violations.add (juce::String ("host get_extension(") + extensionID + ") before init()");
 
     if (std::strcmp (extensionID, CLAP_EXT_GUI) == 0)
         return &gui;

@@ -133,7 +133,7 @@ private:
     clap_host host {};
     std::thread::id mainThread, audioThread;
     std::atomic<bool> callbackPending { false }, restartPending { false };
-    bool extensionsLookedUp = false, isActive = false;
+    bool initStarted = false, extensionsLookedUp = false, isActive = false;
     double activeRate = 0.0;
     uint32_t activeBlockLength = 0;
     const clap_plugin_timer_support* pluginTimers = nullptr;
