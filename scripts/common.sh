@@ -13,12 +13,20 @@ configure() {
 
 # build_release <build folder> [cmake arguments...]
 # The Release build of the plug-in formats and the tools, without the tests: what setup.sh
-# installs and package.sh packs.
+# installs and package.sh packs. With WAVELITH_CLAP_JUCE_EXTENSIONS_DIR (a checkout of the CLAP
+# extensions, see README.md) it builds the CLAP too; without it, a folder built with it before
+# goes back to the build without the CLAP.
 build_release() {
     local folder="$1"
     shift
-    configure "$folder" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=OFF -DWAVELITH_BUILD_BENCHMARKS=OFF "$@"
-    cmake --build "$folder" -j "$jobs" --target Wavelith_All wavelith-inspect wavelith-render
+    local clap="" targets=(Wavelith_All wavelith-inspect wavelith-render)
+    if [ -n "${WAVELITH_CLAP_JUCE_EXTENSIONS_DIR:-}" ]; then
+        clap="$(realpath "$WAVELITH_CLAP_JUCE_EXTENSIONS_DIR")"
+        targets+=(Wavelith_CLAP)
+    fi
+    configure "$folder" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=OFF -DWAVELITH_BUILD_BENCHMARKS=OFF \
+        "-DWAVELITH_CLAP_JUCE_EXTENSIONS_DIR=$clap" "$@"
+    cmake --build "$folder" -j "$jobs" --target "${targets[@]}"
 }
 
 # use_renderer <build folder>

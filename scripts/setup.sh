@@ -16,10 +16,19 @@ cp -R "$artefacts/VST3/Wavelith.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Wavelith.lv2" "$HOME/.lv2/"
 cp "$artefacts/Standalone/Wavelith" "$HOME/.local/bin/Wavelith"
 
+# The CLAP only when the CLAP extensions' checkout is given (README.md, "The CLAP").
+if [ -n "${WAVELITH_CLAP_JUCE_EXTENSIONS_DIR:-}" ]; then
+    mkdir -p "$HOME/.clap"
+    cp "$artefacts/CLAP/Wavelith.clap" "$HOME/.clap/Wavelith.clap"
+fi
+
 echo
 echo "Installed:"
 echo "  VST3        $HOME/.vst3/Wavelith.vst3"
 echo "  LV2         $HOME/.lv2/Wavelith.lv2"
+if [ -n "${WAVELITH_CLAP_JUCE_EXTENSIONS_DIR:-}" ]; then
+    echo "  CLAP        $HOME/.clap/Wavelith.clap"
+fi
 echo "  Standalone  $HOME/.local/bin/Wavelith"
 "$root/scripts/install-desktop-entry.sh" "$HOME/.local/bin/Wavelith"
 echo

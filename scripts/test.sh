@@ -6,8 +6,10 @@
 #   4. fuzz     each libFuzzer target for a bounded number of inputs (Clang)
 #   5. juce8    the release stage again, built against the JUCE source tree WAVELITH_JUCE8_DIR
 #               names (JUCE 8.0.12, see DEVELOPERS.md); skipped when it is not set
+#   6. clap     the CLAP, built with the CLAP extensions' checkout WAVELITH_CLAP_JUCE_EXTENSIONS_DIR
+#               names (see README.md), and our CLAP host's tests of it; skipped when it is not set
 # The editor and host tests run on a virtual display. WAVELITH_TEST_STAGES picks stages
-# (default: all five); any failure or sanitizer report fails the command.
+# (default: all six); any failure or sanitizer report fails the command.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -17,7 +19,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # ThreadSanitizer, whose reports must never be retried away.)
 retry=(--repeat until-pass:2)
 
-stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz juce8}"
+stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz juce8 clap}"
 skipped=()
 display="$root/scripts/with-display.sh"
 
@@ -74,8 +76,20 @@ for stage in $stages; do
             cmake --build "$build" -j "$jobs" --target fuzz_state fuzz_state_xml fuzz_preset fuzz_command_line fuzz_audio_input
             ctest --test-dir "$build" --output-on-failure -j "$jobs" -L fuzz
             ;;
+        clap)
+            if [ -z "${WAVELITH_CLAP_JUCE_EXTENSIONS_DIR:-}" ]; then
+                echo "clap: skipped, WAVELITH_CLAP_JUCE_EXTENSIONS_DIR is not set (README.md says how to get the CLAP extensions)"
+                skipped+=(clap)
+                continue
+            fi
+            build="$root/build/test-clap"
+            configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=ON -DWAVELITH_BUILD_BENCHMARKS=OFF \
+                "-DWAVELITH_CLAP_JUCE_EXTENSIONS_DIR=$(realpath "$WAVELITH_CLAP_JUCE_EXTENSIONS_DIR")"
+            cmake --build "$build" -j "$jobs" --target clap_host_tests
+            "$display" ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" -L clap
+            ;;
         *)
-            echo "test.sh: unknown stage $stage (release, asan, tsan, fuzz, juce8)" >&2
+            echo "test.sh: unknown stage $stage (release, asan, tsan, fuzz, juce8, clap)" >&2
             exit 2
             ;;
     esac
