@@ -1,6 +1,6 @@
 #include "ClapPluginAdapter.h"
 
-#include "parameters/ParameterSteps.h"
+#include "parameters/Parameters.h"
 
 #include <clap-juce-extensions/clap-juce-extensions.h>
 
@@ -131,8 +131,11 @@ bool ClapPluginAdapter::init (const clap_plugin* plugin)
 
             const auto* variant = static_cast<const JUCEParameterVariant*> (info.cookie);
 
-            if (auto names = getStepNames (*variant->processorParam); ! names.isEmpty())
-                self.stepNames[info.id] = std::move (names);
+            const auto* withID = dynamic_cast<const juce::AudioProcessorParameterWithID*> (variant->processorParam);
+            const auto* declaration = withID != nullptr ? WavelithParameters::getDeclarations().find (withID->paramID) : nullptr;
+
+            if (declaration != nullptr && declaration->isStepped())
+                self.stepNames[info.id] = declaration->getStepNames();
         }
     }
 

@@ -15,9 +15,9 @@ namespace wavelith
     to, but for four things it gets wrong for this plug-in.
 
     - Parameter flags and texts: the wrapper flags only AudioParameterBool as stepped. Here
-      every parameter with step names (getStepNames: "Oversampling" and every switch) is stepped,
-      a choice is an enumeration too, and a step's text is its name ("1x" ... "32x", "Off",
-      "On"), also read back.
+      every parameter its declaration calls stepped ("Oversampling" and every switch) is
+      stepped, a choice is an enumeration too, and a step's text is its name ("1x" ... "32x",
+      "Off", "On"), also read back.
     - The timer: the wrapper registers its timer inside init(), before a host has looked up the
       plug-in's extensions, which a host may refuse (free-audio/clap-host aborts). The wrapper is
       given a host of ours whose timer support holds back a registration made during init() and

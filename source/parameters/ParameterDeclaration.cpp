@@ -49,6 +49,23 @@ int ParameterDeclaration::getNumSteps() const noexcept
     return isStepped() ? juce::roundToInt ((range.end - range.start) / range.interval) + 1 : 0;
 }
 
+juce::StringArray ParameterDeclaration::getStepNames() const
+{
+    switch (kind)
+    {
+        case Kind::choice:
+            return choices;
+
+        case Kind::toggle:
+            return { "Off", "On" };
+
+        case Kind::continuous:
+            break;
+    }
+
+    return {};
+}
+
 juce::String ParameterDeclaration::toText (float plainValue) const
 {
     switch (kind)

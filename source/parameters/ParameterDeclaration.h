@@ -82,6 +82,12 @@ struct ParameterDeclaration
     /** The number of steps of a stepped parameter (2 for a switch), 0 for a continuous one. */
     int getNumSteps() const noexcept;
 
+    /** The names a host offers for the steps, the value of step i being i: a choice's names,
+        "Off" and "On" for a switch; empty for a continuous parameter, also for one that snaps
+        to an interval (an amount with a unit, too many steps to list).
+    */
+    juce::StringArray getStepNames() const;
+
     /** A plain value as text: the choice's name, "on" or "off", or the number with its unit. */
     juce::String toText (float plainValue) const;
 
