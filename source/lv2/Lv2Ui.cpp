@@ -3,6 +3,7 @@
 #include <lv2/instance-access/instance-access.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace wavelith::lv2
@@ -51,8 +52,7 @@ Lv2Ui::Lv2Ui (Lv2Plugin& pluginToUse, LV2UI_Write_Function writeToUse, LV2UI_Con
               const LV2UI_Resize* hostResizeToUse, const LV2UI_Touch* touchToUse)
     : plugin (pluginToUse), write (writeToUse), controller (controllerToUse), hostResize (hostResizeToUse), touch (touchToUse)
 {
-    for (const auto& port : plugin.getLayout().controls)
-        hostValues.push_back (port.getPortValue());
+    hostValues.assign (plugin.getLayout().getNumControls(), std::numeric_limits<float>::quiet_NaN());
 
     onMessageThread ([this, parent]
     {
@@ -103,8 +103,12 @@ void Lv2Ui::portEvent (std::uint32_t port, std::uint32_t size, std::uint32_t for
 
     {
         const std::lock_guard<std::mutex> guard (lock);
+
+        if (value == hostValues[port])
+            return;
+
+        incoming.push_back ({ port, value, std::isnan (hostValues[port]) });
         hostValues[port] = value;
-        incoming.emplace_back (port, value);
     }
 
     triggerAsyncUpdate();
@@ -112,21 +116,35 @@ void Lv2Ui::portEvent (std::uint32_t port, std::uint32_t size, std::uint32_t for
 
 void Lv2Ui::handleAsyncUpdate()
 {
-    std::vector<std::pair<std::uint32_t, float>> changes;
+    std::vector<Incoming> changes;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
         changes.swap (incoming);
     }
 
-    for (const auto& [port, value] : changes)
+    for (const auto& change : changes)
     {
-        auto* parameter = plugin.getLayout().controls[port].parameter;
-        const auto normalised = plugin.getLayout().controls[port].toNormalised (value);
+        const auto& port = plugin.getLayout().controls[change.port];
 
-        // The host already has this value: it is not sent back (audioProcessorParameterChanged).
-        if (parameter->getValue() != normalised)
-            parameter->setValueNotifyingHost (normalised);
+        // The values a host shows when the editor opens are its picture of the plug-in, which a
+        // restored state may have left behind (a session saved before the parameters were ports
+        // holds none): the plug-in's own value stands, and the host is told it.
+        if (change.isFirst)
+        {
+            if (const auto ours = port.getPortValue(); ours != change.value)
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                hostValues[change.port] = ours;
+                outgoing.push_back ({ Write::Kind::value, change.port, ours });
+            }
+
+            continue;
+        }
+
+        // The host now has this value, so the change is not sent back (audioProcessorParameterChanged).
+        if (const auto normalised = port.toNormalised (change.value); port.parameter->getValue() != normalised)
+            port.parameter->setValueNotifyingHost (normalised);
     }
 }
 

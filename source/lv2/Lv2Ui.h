@@ -17,7 +17,9 @@ namespace wavelith::lv2
     The editor works on the processor as in every format. What it changes (knobs, knot drags,
     presets, undo, A/B) goes to the host as control-port writes, bracketed by ui:touch where the
     host offers it, so one drag is one gesture. The host's own changes arrive through
-    portEvent() and are applied to the parameters the editor shows.
+    portEvent() and are applied to the parameters the editor shows. The values a host tells
+    when the editor opens do not overrule the plug-in's (after a restore they may be stale):
+    where they differ, the host is sent the plug-in's.
 
     The editor lives on the framework's message thread (Lv2MessageThread); the host calls the UI
     on a thread of its own, and the writes wait for its idle call, since a UI may write to the
@@ -71,8 +73,16 @@ private:
 
     std::mutex lock;
     std::vector<Write> outgoing;                              // to the host, at the next idle
-    std::vector<std::pair<std::uint32_t, float>> incoming;    // from the host, for the message thread
-    std::vector<float> hostValues;                            // each port's value as the host has it
+    struct Incoming
+    {
+        std::uint32_t port;
+        float value;
+        bool isFirst; // the first value the host tells of this port
+    };
+
+    std::vector<Incoming> incoming;  // from the host, for the message thread
+    std::vector<float> hostValues;   // each port's value as the host has it; NaN until it tells
+
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Ui)
 };

@@ -645,7 +645,7 @@ TEST (Lv2State, AStateTheFrameworksPropertyBundleSavedRestoresItsSound)
     // Saved through lilv by the bundle that had the parameters as patch properties: 8x linear
     // phase, mid/side, input gains +12 and -3 dB unlinked, wet 75 %, output gain -4.5 dB,
     // smoothing 20 ms. It holds no port values for the parameters.
-    const auto fixture = juce::File (__FILE__).getParentDirectory().getSiblingFile ("golden").getChildFile ("lv2-property-bundle.state.ttl");
+    const auto fixture = juce::File (WAVELITH_GOLDEN_DIR).getChildFile ("lv2-property-bundle.state.ttl");
     World world;
     ASSERT_NE (world.plugin, nullptr);
     Instance instance (world);
@@ -800,23 +800,6 @@ TEST (Lv2Ui, EditorEmbedsInTheHostsWindowAndMeetsTheHostAtThePorts)
         return condition();
     };
 
-    // A host change arrives through port_event and reaches what the editor shows; it is not sent back.
-    const float six = 6.0f;
-    descriptor->port_event (ui, instance.getIndex ("Input_Gain_ch0"), sizeof (float), 0, &six);
-    EXPECT_TRUE (idleUntil ([&]
-    {
-        const auto bytes = instance.savedBytes();
-        WavelithAudioProcessor processor;
-        return processor.restoreState (bytes.data(), (int) bytes.size()) && plainValues (processor).at ("Input-Gain_ch0") == 6.0f;
-    }));
-
-    // A state restored while the editor is open: the host hears of the values that changed.
-    Instance source (world, { { "Output_Gain_ch0", -4.5f }, { "Input_Gain_ch0", 6.0f } });
-    ASSERT_TRUE (source.isValid());
-    source.run (noiseBlock (*std::make_unique<juce::Random> (2)));
-    auto saved = source.save();
-    ASSERT_EQ (instance.restore (saved), LV2_STATE_SUCCESS);
-
     const auto written = [&] (const std::string& symbol) -> std::vector<float>
     {
         const std::lock_guard<std::mutex> guard (host.lock);
@@ -829,7 +812,34 @@ TEST (Lv2Ui, EditorEmbedsInTheHostsWindowAndMeetsTheHostAtThePorts)
         return values;
     };
 
-    EXPECT_TRUE (idleUntil ([&] { return written ("Output_Gain_ch0") == std::vector<float> { -4.5f }; })) << written ("Output_Gain_ch0").size();
+    const auto inputGain = [&]
+    {
+        const auto bytes = instance.savedBytes();
+        WavelithAudioProcessor processor;
+        return processor.restoreState (bytes.data(), (int) bytes.size()) ? plainValues (processor).at ("Input-Gain_ch0") : -1000.0f;
+    };
+
+    // What the host shows as the editor opens: where it is not the plug-in's value (a stale
+    // picture after a restore), the plug-in's stands and the host is told it.
+    const float zero = 0.0f, three = 3.0f, six = 6.0f;
+    descriptor->port_event (ui, instance.getIndex ("Input_Gain_ch0"), sizeof (float), 0, &zero);
+    descriptor->port_event (ui, instance.getIndex ("Output_Gain_ch0"), sizeof (float), 0, &three);
+    EXPECT_TRUE (idleUntil ([&] { return written ("Output_Gain_ch0") == std::vector<float> { 0.0f }; }));
+    EXPECT_TRUE (written ("Input_Gain_ch0").empty()) << "the host has that value";
+
+    // A host change then arrives through port_event and reaches what the editor shows; it is not sent back.
+    descriptor->port_event (ui, instance.getIndex ("Input_Gain_ch0"), sizeof (float), 0, &six);
+    EXPECT_TRUE (idleUntil ([&] { return inputGain() == 6.0f; }));
+    EXPECT_TRUE (written ("Input_Gain_ch0").empty());
+
+    // A state restored while the editor is open: the host hears of the values that changed.
+    Instance source (world, { { "Output_Gain_ch0", -4.5f }, { "Input_Gain_ch0", 6.0f } });
+    ASSERT_TRUE (source.isValid());
+    source.run (noiseBlock (*std::make_unique<juce::Random> (2)));
+    auto saved = source.save();
+    ASSERT_EQ (instance.restore (saved), LV2_STATE_SUCCESS);
+
+    EXPECT_TRUE (idleUntil ([&] { return written ("Output_Gain_ch0") == std::vector<float> { 0.0f, -4.5f }; }));
     EXPECT_TRUE (written ("Input_Gain_ch0").empty()) << "the host has that value";
 
     descriptor->cleanup (ui);
