@@ -748,8 +748,16 @@ TEST (Lv2Ui, EditorEmbedsInTheHostsWindowAndMeetsTheHostAtThePorts)
     {
         std::mutex lock;
         std::vector<std::pair<uint32_t, float>> writes;
+        std::vector<std::pair<uint32_t, char>> events; // 'g'rab, 'v'alue, 'r'elease, in order
         int width = 0, height = 0;
     } host;
+
+    LV2UI_Touch touch { &host, [] (LV2UI_Feature_Handle h, uint32_t port, bool grabbed)
+                        {
+                            auto& me = *static_cast<Host*> (h);
+                            const std::lock_guard<std::mutex> guard (me.lock);
+                            me.events.emplace_back (port, grabbed ? 'g' : 'r');
+                        } };
 
     LV2UI_Resize resize { &host, [] (LV2UI_Feature_Handle h, int width, int height)
                           {
@@ -763,8 +771,9 @@ TEST (Lv2Ui, EditorEmbedsInTheHostsWindowAndMeetsTheHostAtThePorts)
     LV2_Feature parent { LV2_UI__parent, window.getWindowHandle() };
     LV2_Feature resizeFeature { LV2_UI__resize, &resize };
     LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+    LV2_Feature touchFeature { LV2_UI__touch, &touch };
     LV2_Feature map { LV2_URID__map, &instance.urids.mapFeature };
-    const LV2_Feature* features[] { &instanceAccess, &parent, &resizeFeature, &idleFeature, &map, nullptr };
+    const LV2_Feature* features[] { &instanceAccess, &parent, &resizeFeature, &idleFeature, &touchFeature, &map, nullptr };
 
     LV2UI_Widget widget = nullptr;
     auto* ui = descriptor->instantiate (
@@ -775,7 +784,10 @@ TEST (Lv2Ui, EditorEmbedsInTheHostsWindowAndMeetsTheHostAtThePorts)
             const std::lock_guard<std::mutex> guard (me.lock);
 
             if (protocol == 0 && size == sizeof (float))
+            {
                 me.writes.emplace_back (port, *static_cast<const float*> (buffer));
+                me.events.emplace_back (port, 'v');
+            }
         },
         &host, &widget, features);
     ASSERT_NE (ui, nullptr);
@@ -841,6 +853,48 @@ TEST (Lv2Ui, EditorEmbedsInTheHostsWindowAndMeetsTheHostAtThePorts)
 
     EXPECT_TRUE (idleUntil ([&] { return written ("Output_Gain_ch0") == std::vector<float> { 0.0f, -4.5f }; }));
     EXPECT_TRUE (written ("Input_Gain_ch0").empty()) << "the host has that value";
+
+    // A drag on the left "Input Gain" knob with the real mouse: one gesture around its values.
+    // The host's window takes the size the editor asked for, as a host does.
+    {
+        const std::lock_guard<std::mutex> guard (host.lock);
+        window.setSize (host.width, host.height);
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    juce::String geometry;
+    runCommand ({ "xwininfo", "-id", juce::String ((juce::pointer_sized_uint) widget) }, geometry);
+    const auto field = [&] (const char* name) { return geometry.fromFirstOccurrenceOf (name, false, false).trim().getIntValue(); };
+    const juce::Point<int> knob { field ("Absolute upper-left X:") + juce::roundToInt (0.374 * field ("Width:")),
+                                  field ("Absolute upper-left Y:") + juce::roundToInt (0.837 * field ("Height:")) };
+    {
+        const std::lock_guard<std::mutex> guard (host.lock);
+        host.events.clear();
+    }
+
+    juce::String ignored;
+    runCommand ({ "xdotool", "mousemove", "--sync", juce::String (knob.x), juce::String (knob.y), "sleep", "0.2", "mousedown", "1", "sleep", "0.1",
+                  "mousemove", "--sync", juce::String (knob.x), juce::String (knob.y - 15), "sleep", "0.05",
+                  "mousemove", "--sync", juce::String (knob.x), juce::String (knob.y - 30), "sleep", "0.05",
+                  "mousemove", "--sync", juce::String (knob.x), juce::String (knob.y - 45), "sleep", "0.1", "mouseup", "1" },
+                ignored);
+
+    const auto inputGainPort = instance.getIndex ("Input_Gain_ch0");
+    const auto gesture = [&]
+    {
+        const std::lock_guard<std::mutex> guard (host.lock);
+        juce::String text;
+
+        for (const auto& [port, kind] : host.events)
+            if (port == inputGainPort)
+                text << kind;
+
+        return text;
+    };
+
+    EXPECT_TRUE (idleUntil ([&] { return gesture().endsWith ("r"); })) << geometry << " at " << knob.toString();
+    EXPECT_TRUE (gesture().matchesWildcard ("gv*r", false) && ! gesture().contains ("gvg")) << gesture();
+    EXPECT_GT (written ("Input_Gain_ch0").empty() ? 0.0f : written ("Input_Gain_ch0").back(), 6.0f) << "dragged up from 6 dB";
 
     descriptor->cleanup (ui);
     dlclose (library);
