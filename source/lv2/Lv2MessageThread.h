@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <type_traits>
+
 namespace wavelith::lv2
 {
 //==============================================================================
@@ -23,6 +25,19 @@ class Lv2MessageThread : private juce::Thread
 public:
     Lv2MessageThread();
     ~Lv2MessageThread() override;
+
+    /** Runs `function` on the message thread and waits until it has returned. */
+    template <typename Function>
+    static void callAndWait (Function&& function)
+    {
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+            [] (void* f) -> void*
+            {
+                (*static_cast<std::remove_reference_t<Function>*> (f)) ();
+                return nullptr;
+            },
+            &function);
+    }
 
 private:
     void run() override;

@@ -1,5 +1,7 @@
 #include "lv2/Lv2Plugin.h"
 
+#include "lv2/Lv2Features.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
@@ -11,37 +13,12 @@
 
 namespace wavelith::lv2
 {
-namespace
-{
-const void* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-
-    return nullptr;
-}
-
-/** Runs `function` on the framework's message thread and waits for it. */
-template <typename Function>
-void onMessageThread (Function&& function)
-{
-    juce::MessageManager::getInstance()->callFunctionOnMessageThread (
-        [] (void* f) -> void*
-        {
-            (*static_cast<Function*> (f)) ();
-            return nullptr;
-        },
-        &function);
-}
-} // namespace
-
 juce::String Lv2Plugin::getStateKey() { return juce::String (JucePlugin_LV2URI) + ":state"; }
 juce::String Lv2Plugin::getLegacyStateKey() { return juce::String (JucePlugin_LV2URI) + ":StateString"; }
 
 Lv2Plugin* Lv2Plugin::create (double sampleRate, const LV2_Feature* const* features)
 {
-    const auto* map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map));
+    const auto* map = static_cast<const LV2_URID_Map*> (findLv2Feature (features, LV2_URID__map));
 
     if (sampleRate <= 0.0 || ! std::isfinite (sampleRate))
         return nullptr;
@@ -49,7 +26,7 @@ Lv2Plugin* Lv2Plugin::create (double sampleRate, const LV2_Feature* const* featu
     // A host that names no block length gets the processor's chunk: it runs longer blocks in
     // chunks of that anyway.
     int maximumBlockLength = WavelithAudioProcessor::defaultChunkLength;
-    const auto* options = static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options));
+    const auto* options = static_cast<const LV2_Options_Option*> (findLv2Feature (features, LV2_OPTIONS__options));
 
     if (map != nullptr && options != nullptr)
     {
@@ -77,7 +54,7 @@ Lv2Plugin::Lv2Plugin (double rate, const LV2_URID_Map* map, int maximumBlock)
     }
 
     // The processor's attachments and timers belong to the message thread from the start.
-    onMessageThread ([this]
+    Lv2MessageThread::callAndWait ([this]
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
         processor = std::make_unique<WavelithAudioProcessor>();
@@ -97,7 +74,7 @@ Lv2Plugin::Lv2Plugin (double rate, const LV2_URID_Map* map, int maximumBlock)
 
 Lv2Plugin::~Lv2Plugin()
 {
-    onMessageThread ([this]
+    Lv2MessageThread::callAndWait ([this]
     {
         stopTimer();
         processor.reset();
@@ -125,7 +102,7 @@ void Lv2Plugin::connectPort (std::uint32_t port, void* data) noexcept
 
 void Lv2Plugin::activate()
 {
-    onMessageThread ([this] { applyConnectedPortValues(); });
+    Lv2MessageThread::callAndWait ([this] { applyConnectedPortValues(); });
     processor->prepareToPlay (sampleRate, maximumBlockLength);
 }
 

@@ -1,49 +1,26 @@
 #include "lv2/Lv2Ui.h"
 
+#include "lv2/Lv2Features.h"
+
 #include <lv2/instance-access/instance-access.h>
 
 #include <cmath>
 #include <limits>
-#include <cstring>
 
 namespace wavelith::lv2
 {
-namespace
-{
-const void* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-
-    return nullptr;
-}
-
-template <typename Function>
-void onMessageThread (Function&& function)
-{
-    juce::MessageManager::getInstance()->callFunctionOnMessageThread (
-        [] (void* f) -> void*
-        {
-            (*static_cast<Function*> (f)) ();
-            return nullptr;
-        },
-        &function);
-}
-} // namespace
-
 Lv2Ui* Lv2Ui::create (LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                       const LV2_Feature* const* features)
 {
-    auto* instance = const_cast<void*> (findFeature (features, LV2_INSTANCE_ACCESS_URI));
-    auto* parent = const_cast<void*> (findFeature (features, LV2_UI__parent));
+    auto* instance = const_cast<void*> (findLv2Feature (features, LV2_INSTANCE_ACCESS_URI));
+    auto* parent = const_cast<void*> (findLv2Feature (features, LV2_UI__parent));
 
     if (instance == nullptr || parent == nullptr || write == nullptr || widget == nullptr)
         return nullptr;
 
     auto* ui = new Lv2Ui (*static_cast<Lv2Plugin*> (instance), write, controller, parent,
-                          static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)),
-                          static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch)));
+                          static_cast<const LV2UI_Resize*> (findLv2Feature (features, LV2_UI__resize)),
+                          static_cast<const LV2UI_Touch*> (findLv2Feature (features, LV2_UI__touch)));
     *widget = ui->editor != nullptr ? (LV2UI_Widget) ui->editor->getWindowHandle() : nullptr;
     return ui;
 }
@@ -54,7 +31,7 @@ Lv2Ui::Lv2Ui (Lv2Plugin& pluginToUse, LV2UI_Write_Function writeToUse, LV2UI_Con
 {
     hostValues.assign (plugin.getLayout().getNumControls(), std::numeric_limits<float>::quiet_NaN());
 
-    onMessageThread ([this, parent]
+    Lv2MessageThread::callAndWait ([this, parent]
     {
         auto& processor = plugin.getProcessor();
         editor.reset (processor.createEditorIfNeeded());
@@ -75,7 +52,7 @@ Lv2Ui::Lv2Ui (Lv2Plugin& pluginToUse, LV2UI_Write_Function writeToUse, LV2UI_Con
 
 Lv2Ui::~Lv2Ui()
 {
-    onMessageThread ([this]
+    Lv2MessageThread::callAndWait ([this]
     {
         cancelPendingUpdate();
         auto& processor = plugin.getProcessor();
@@ -172,7 +149,7 @@ int Lv2Ui::idle()
 
 int Lv2Ui::resize (int width, int height)
 {
-    onMessageThread ([this, width, height]
+    Lv2MessageThread::callAndWait ([this, width, height]
     {
         if (editor == nullptr)
             return;
