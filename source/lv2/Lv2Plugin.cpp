@@ -59,7 +59,6 @@ Lv2Plugin::Lv2Plugin (double rate, const LV2_URID_Map* map, int maximumBlock)
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
         processor = std::make_unique<WavelithAudioProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        startTimer (10);
     });
 
     layout = std::make_unique<PortLayout> (*processor);
@@ -70,6 +69,9 @@ Lv2Plugin::Lv2Plugin (double rate, const LV2_URID_Map* map, int maximumBlock)
     buffer.setSize (PortLayout::numChannels, 0);
 
     processor->setPlayConfigDetails (PortLayout::numChannels, PortLayout::numChannels, sampleRate, maximumBlockLength);
+
+    // Once everything it reads is in place.
+    Lv2MessageThread::callAndWait ([this] { startTimer (10); });
 }
 
 Lv2Plugin::~Lv2Plugin()
