@@ -671,6 +671,12 @@ TEST (Lv2State, AStateTheFrameworksPropertyBundleSavedRestoresItsSound)
 
 TEST (Lv2Apply, RendersAFileAsTheRendererDoes)
 {
+    // lv2apply itself is not built with the sanitizers, and cannot load a module that is; the
+    // in-process lilv tests run the same paths under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer build's module loads only into a sanitizer build's host";
+#endif
+
     // A float file, so that neither tool clips or rounds what the other does not.
     const auto folder = juce::File (WAVELITH_TEST_ARTEFACTS).getChildFile ("lv2apply");
     folder.deleteRecursively();
