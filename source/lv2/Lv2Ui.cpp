@@ -160,6 +160,13 @@ int Lv2Ui::resize (int width, int height)
             constrainer->setBoundsForComponent (editor.get(), { 0, 0, width, height }, false, false, true, true);
         else
             editor->setSize (width, height);
+
+        // The editor keeps its proportions and limits: the host learns the size it took.
+        if (hostResize != nullptr && (editor->getWidth() != width || editor->getHeight() != height))
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            outgoing.push_back ({ Write::Kind::size, (std::uint32_t) editor->getWidth(), (float) editor->getHeight() });
+        }
     });
 
     return 0;

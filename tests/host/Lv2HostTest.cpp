@@ -809,7 +809,7 @@ TEST (Lv2Ui, EditorEmbedsInTheHostsWindowAndMeetsTheHostAtThePorts)
 
     const auto idleUntil = [&] (auto&& condition)
     {
-        for (int i = 0; i < 200 && ! condition(); ++i)
+        for (int i = 0; i < 500 && ! condition(); ++i)
         {
             EXPECT_EQ (idle->idle (ui), 0);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
@@ -867,10 +867,20 @@ TEST (Lv2Ui, EditorEmbedsInTheHostsWindowAndMeetsTheHostAtThePorts)
         window.setSize (host.width, host.height);
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     juce::String geometry;
-    runCommand ({ "xwininfo", "-id", juce::String ((juce::pointer_sized_uint) widget) }, geometry);
     const auto field = [&] (const char* name) { return geometry.fromFirstOccurrenceOf (name, false, false).trim().getIntValue(); };
+
+    // Until the editor's window is on the screen, painted.
+    for (int i = 0; i < 100; ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        runCommand ({ "xwininfo", "-id", juce::String ((juce::pointer_sized_uint) widget) }, geometry);
+
+        if (geometry.contains ("IsViewable") && field ("Width:") > 0)
+            break;
+    }
+
+    juce::Thread::sleep (500);
     const juce::Point<int> knob { field ("Absolute upper-left X:") + juce::roundToInt (0.374 * field ("Width:")),
                                   field ("Absolute upper-left Y:") + juce::roundToInt (0.837 * field ("Height:")) };
     {
@@ -898,9 +908,38 @@ TEST (Lv2Ui, EditorEmbedsInTheHostsWindowAndMeetsTheHostAtThePorts)
         return text;
     };
 
-    EXPECT_TRUE (idleUntil ([&] { return gesture().endsWith ("r"); })) << geometry << " at " << knob.toString();
+    EXPECT_TRUE (idleUntil ([&] { return gesture().endsWith ("r"); })) << geometry << " at " << knob.toString() << ": " << gesture();
     EXPECT_TRUE (gesture().matchesWildcard ("gv*r", false) && ! gesture().contains ("gvg")) << gesture();
     EXPECT_GT (written ("Input_Gain_ch0").empty() ? 0.0f : written ("Input_Gain_ch0").back(), 6.0f) << "dragged up from 6 dB";
+
+    // The host resizes its window: the editor follows, in its own proportions, and says what it took.
+    const auto* resizeInterface = static_cast<const LV2UI_Resize*> (descriptor->extension_data (LV2_UI__resize));
+    ASSERT_NE (resizeInterface, nullptr);
+    const auto width = field ("Width:"), height = field ("Height:");
+    const auto editorSize = [&]
+    {
+        runCommand ({ "xwininfo", "-id", juce::String ((juce::pointer_sized_uint) widget) }, geometry);
+        return std::pair { field ("Width:"), field ("Height:") };
+    };
+
+    EXPECT_EQ (resizeInterface->ui_resize (ui, width * 5 / 4, height * 5 / 4), 0);
+    EXPECT_TRUE (idleUntil ([&]
+    {
+        const auto [w, h] = editorSize();
+        return std::abs (w - width * 5 / 4) <= 2 && std::abs (h - height * 5 / 4) <= 2;
+    })) << editorSize().first << " x " << editorSize().second;
+
+    {
+        const std::lock_guard<std::mutex> guard (host.lock);
+        host.width = host.height = 0;
+    }
+
+    EXPECT_EQ (resizeInterface->ui_resize (ui, width * 2, height), 0);
+    EXPECT_TRUE (idleUntil ([&]
+    {
+        const std::lock_guard<std::mutex> guard (host.lock);
+        return host.width > 0 && std::abs ((double) host.width / host.height - (double) width / height) < 0.01;
+    })) << "the editor keeps its proportions";
 
     descriptor->cleanup (ui);
     dlclose (library);
