@@ -104,7 +104,12 @@ void Lv2Plugin::connectPort (std::uint32_t port, void* data) noexcept
 
 void Lv2Plugin::activate()
 {
-    Lv2MessageThread::callAndWait ([this] { applyConnectedPortValues(); });
+    Lv2MessageThread::callAndWait ([this]
+    {
+        applyConnectedPortValues();
+        reportedLatency = (float) processor->getLatencySamples();
+    });
+
     processor->prepareToPlay (sampleRate, maximumBlockLength);
 }
 
@@ -180,6 +185,15 @@ void Lv2Plugin::run (std::uint32_t numFrames) noexcept
     const bool connected = std::all_of (audioInputs.begin(), audioInputs.end(), [] (auto* p) { return p != nullptr; })
                         && std::all_of (audioOutputs.begin(), audioOutputs.end(), [] (auto* p) { return p != nullptr; });
 
+    // The oversampling reconfiguration suspends processing through this lock while it changes
+    // the engines and the latency; a block that meets it is silent rather than waiting, as a
+    // suspended processor's is. Held and not suspended, nothing of the two changes under us.
+    const juce::ScopedTryLock lock (processor->getCallbackLock());
+    const bool mayProcess = lock.isLocked() && ! processor->isSuspended();
+
+    if (mayProcess)
+        reportedLatency = (float) processor->getLatencySamples();
+
     if (n > 0 && connected)
     {
         // The processor works in place: the output ports carry the input from here on (a host
@@ -190,11 +204,7 @@ void Lv2Plugin::run (std::uint32_t numFrames) noexcept
 
         buffer.setDataToReferTo (audioOutputs.data(), PortLayout::numChannels, n);
 
-        // The oversampling reconfiguration holds this lock while it changes the engines; a block
-        // that meets it is silent rather than waiting, as a suspended processor's is.
-        const juce::ScopedTryLock lock (processor->getCallbackLock());
-
-        if (! lock.isLocked() || processor->isSuspended())
+        if (! mayProcess)
             buffer.clear();
         else if (enabledPort != nullptr && *enabledPort < 0.5f)
             processor->processBlockBypassed (buffer, midi);
@@ -203,7 +213,7 @@ void Lv2Plugin::run (std::uint32_t numFrames) noexcept
     }
 
     if (latencyPort != nullptr)
-        *latencyPort = (float) processor->getLatencySamples();
+        *latencyPort = reportedLatency;
 }
 
 void Lv2Plugin::deactivate()

@@ -92,6 +92,7 @@ private:
     std::array<const float*, PortLayout::numChannels> audioInputs {};
     std::array<float*, PortLayout::numChannels> audioOutputs {};
     float* latencyPort = nullptr;
+    float reportedLatency = 0.0f; // read from the processor only where no reconfiguration runs
     const float* enabledPort = nullptr;
 
     /** One bit per parameter set by run() whose listeners have not yet heard of it. */
