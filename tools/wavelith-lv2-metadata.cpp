@@ -1,7 +1,7 @@
-// wavelith-lv2-metadata <bundle.lv2>: mends the .ttl files the framework's LV2 helper wrote,
-// from the plug-in's own parameters. The build runs it on every LV2 bundle it makes.
+// wavelith-lv2-metadata <bundle.lv2>: writes the bundle's .ttl files (manifest, plug-in and ports,
+// editor) from the plug-in's own parameters. The build runs it on every LV2 bundle it makes.
 
-#include "lv2/Lv2Metadata.h"
+#include "lv2/Lv2Turtle.h"
 #include "processor/WavelithAudioProcessor.h"
 
 #include <iostream>
@@ -18,12 +18,22 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     WavelithAudioProcessor processor;
-    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
-    const auto result = wavelith::lv2::mendBundleMetadata (bundle, processor);
 
-    if (result.failed())
+    try
     {
-        std::cerr << "wavelith-lv2-metadata: " << result.getErrorMessage() << '\n';
+        const lv2::PortLayout layout (processor);
+        const auto identity = lv2::PluginIdentity::ofThisPlugin ((int) processor.getWetOversampling().maxLatencySamples());
+        const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+
+        if (const auto result = lv2::Lv2Turtle::writeBundle (bundle, identity, layout); result.failed())
+        {
+            std::cerr << "wavelith-lv2-metadata: " << result.getErrorMessage() << '\n';
+            return 1;
+        }
+    }
+    catch (const std::logic_error& e)
+    {
+        std::cerr << "wavelith-lv2-metadata: " << e.what() << '\n';
         return 1;
     }
 

@@ -99,9 +99,6 @@ void WavelithAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPe
     }
 
     reset();
-
-    // The LV2 wrapper prepares once, right after instantiating, when it already listens.
-    announceParameterValues();
 }
 
 void WavelithAudioProcessor::releaseResources()
@@ -445,22 +442,7 @@ bool WavelithAudioProcessor::restoreState (const void* data, int sizeInBytes)
     parameters.valueTreeState->replaceState (state);
     abComparison.restoreState (comparison);
     editHistory.clear();
-    announceParameterValues();
     return true;
-}
-
-void WavelithAudioProcessor::announceParameterValues()
-{
-    // The framework's LV2 wrapper sends a host a patch:Set for a parameter only when the
-    // parameter reports a change, and ignores patch:Get: a host that loads the plug-in or
-    // restores a state would otherwise never learn the values that did not change. Listeners
-    // of ours take a report of the unchanged value as a no-op (the value tree state passes it on
-    // at most once, before its first change). Other formats ask for the values themselves.
-    if (wrapperType != wrapperType_LV2)
-        return;
-
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 //==============================================================================

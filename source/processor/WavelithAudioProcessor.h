@@ -159,9 +159,6 @@ private:
     void mixSilentFrames (std::uint32_t numFrames, const BlockSettings& settings) noexcept;
     void publishMeter() noexcept;
 
-    /** Tells the host every parameter's value, where the host has no other way to learn it. */
-    void announceParameterValues();
-
     template <typename Sample>
     void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
 
