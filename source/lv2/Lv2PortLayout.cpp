@@ -1,5 +1,7 @@
 #include "lv2/Lv2PortLayout.h"
 
+#include "parameters/Parameters.h"
+
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -49,25 +51,29 @@ PortLayout::PortLayout (juce::AudioProcessor& processor)
         if (ranged == nullptr)
             throw std::logic_error ("an LV2 port needs a ranged parameter");
 
+        const auto* declaration = WavelithParameters::getDeclarations().find (ranged->getParameterID());
+
+        if (declaration == nullptr)
+            throw std::logic_error (("no declaration for the parameter " + ranged->getParameterID()).toStdString());
+
         ControlPort port;
         port.parameter = ranged;
         port.symbol = ControlPort::symbolFor (ranged->getParameterID());
-        port.unit = ranged->getLabel();
+        port.unit = declaration->unit;
 
         const auto& range = ranged->getNormalisableRange();
         port.minimum = range.start;
         port.maximum = range.end;
         port.defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
 
-        // A switch is a bool parameter or one that takes only its two ends.
-        if (ranged->isBoolean() || ranged->getNumSteps() == 2 || (range.interval > 0.0f && range.interval == range.end - range.start))
+        if (declaration->kind == ParameterDeclaration::Kind::toggle)
         {
             port.kind = ControlPort::Kind::toggled;
         }
-        else if (ranged->isDiscrete() && ! ranged->getAllValueStrings().isEmpty())
+        else if (declaration->kind == ParameterDeclaration::Kind::choice)
         {
             port.kind = ControlPort::Kind::enumeration;
-            port.labels = ranged->getAllValueStrings();
+            port.labels = declaration->choices;
         }
 
         if (port.kind != ControlPort::Kind::continuous)

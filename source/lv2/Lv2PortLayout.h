@@ -29,7 +29,7 @@ struct ControlPort
     Kind kind = Kind::continuous;
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
 
-    /** The parameter's unit as the parameter labels it ("dB", "%", "ms"), empty for none. */
+    /** The parameter's unit as its declaration names it ("dB", "%", "ms"), empty for none. */
     juce::String unit;
 
     /** The choice's settings, one per index, for an enumeration. */
@@ -55,16 +55,16 @@ struct ControlPort
     in host order (so a parameter's index is its port's), then the stereo audio input and
     output, the latency output and the enable switch (lv2:enabled, off means bypassed).
 
-    Built from the processor's parameters through the framework's parameter interface (ID,
-    range, default, label, isBoolean, choices), so it follows whatever parameters the processor
-    declares.
+    Built from the processor's parameters (range, default) and their declarations (kind, unit,
+    choices: ParameterDeclaration), so it follows whatever parameters the plug-in declares.
 */
 class PortLayout
 {
 public:
-    /** Describes every parameter of `processor`; each must be a RangedAudioParameter.
+    /** Describes every parameter of `processor`; each must be a declared RangedAudioParameter.
 
-        @throws std::logic_error when a parameter is not ranged or two IDs give one symbol
+        @throws std::logic_error when a parameter is not ranged or not declared, or two IDs give
+                one symbol
     */
     explicit PortLayout (juce::AudioProcessor& processor);
 

@@ -18,6 +18,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
+#include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
@@ -479,6 +480,19 @@ TEST (Lv2Bundle, MetadataPassesTheSchemaValidatorAndShowsEveryParameterAsAContro
 
     lilv_scale_points_free (points);
     EXPECT_EQ (labels, (std::map<float, std::string> { { 0.0f, "1x" }, { 1.0f, "2x" }, { 2.0f, "4x" }, { 3.0f, "8x" }, { 4.0f, "16x" }, { 5.0f, "32x" } }));
+
+    // Amounts carry their declared units; positions and switches carry none.
+    for (const auto& [symbol, unit] : { std::pair { "Input_Gain_ch0", LV2_UNITS__db }, { "Output_Gain_ch1", LV2_UNITS__db },
+                                        { "Wet_ch0", LV2_UNITS__pc }, { "Smoothing_Time", LV2_UNITS__ms },
+                                        { "Oversampling", "" }, { "Mid_Side", "" } })
+    {
+        const auto* port = world.port (symbol);
+        ASSERT_NE (port, nullptr) << symbol;
+        auto* units = lilv_port_get_value (world.plugin, port, world.node (LV2_UNITS__unit));
+        const auto* first = lilv_nodes_size (units) > 0 ? lilv_nodes_get_first (units) : nullptr;
+        EXPECT_EQ (std::string (first != nullptr && lilv_node_is_uri (first) ? lilv_node_as_uri (first) : ""), unit) << symbol;
+        lilv_nodes_free (units);
+    }
 
     const auto* latency = world.port ("latency");
     ASSERT_NE (latency, nullptr);
