@@ -37,8 +37,14 @@ juce::var objectOf (std::initializer_list<std::pair<const char*, juce::var>> pro
 }
 } // namespace
 
-juce::String makeVst3ModuleInfo (const Vst3FactoryInfo& factory, const juce::String& moduleName, bool comClassIds)
+juce::String makeVst3ModuleInfo (const Vst3FactoryInfo& factory, const juce::String& moduleName)
 {
+   #if JUCE_WINDOWS
+    constexpr auto comClassIds = true;
+   #else
+    constexpr auto comClassIds = false;
+   #endif
+
     juce::Array<juce::var> classes;
 
     for (const auto& c : factory.classes)

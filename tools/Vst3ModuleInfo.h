@@ -8,10 +8,10 @@
 
 namespace wavelith::hosting
 {
-/** The JSON of `Contents/Resources/moduleinfo.json` for a module whose factory reported `factory`.
+/** The JSON of `Contents/Resources/moduleinfo.json` for a module of this platform whose factory
+    reported `factory`; on Windows the class IDs are written in COM byte order, as hosts read them.
 
     @param moduleName  the bundle's name without its extension ("Wavelith")
-    @param comClassIds true for a Windows module, whose class IDs hosts read in COM byte order
 */
-juce::String makeVst3ModuleInfo (const Vst3FactoryInfo& factory, const juce::String& moduleName, bool comClassIds);
+juce::String makeVst3ModuleInfo (const Vst3FactoryInfo& factory, const juce::String& moduleName);
 } // namespace wavelith::hosting

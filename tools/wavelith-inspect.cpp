@@ -61,7 +61,7 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        print (wavelith::hosting::makeVst3ModuleInfo (factory, bundle.getFileNameWithoutExtension(), JUCE_WINDOWS != 0));
+        print (wavelith::hosting::makeVst3ModuleInfo (factory, bundle.getFileNameWithoutExtension()));
         return 0;
     }
 
