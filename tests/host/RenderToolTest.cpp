@@ -280,6 +280,9 @@ TEST_F (RenderTool, LinearPhaseRenderStartsAsAHostThatHasHeardSilenceBefore)
     }
 }
 
+// The user's folder is moved through XDG_DATA_HOME, which Windows does not read; the windows stage
+// of scripts/test.sh saves and loads a user preset by name in %APPDATA% instead.
+#if ! JUCE_WINDOWS
 TEST_F (RenderTool, PresetsLoadByNameOrFileBeforeTheSettingsAndSaveAsFiles)
 {
     // The user's presets are looked up where the platform keeps them: here, our folder.
@@ -340,3 +343,4 @@ TEST_F (RenderTool, PresetsLoadByNameOrFileBeforeTheSettingsAndSaveAsFiles)
 
     ::unsetenv ("XDG_DATA_HOME");
 }
+#endif
