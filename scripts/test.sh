@@ -6,8 +6,11 @@
 #   4. fuzz     each libFuzzer target for a bounded number of inputs (Clang)
 #   5. juce8    the release stage again, built against the JUCE source tree WAVELITH_JUCE8_DIR
 #               names (JUCE 8.0.12, see DEVELOPERS.md); skipped when it is not set
+#   6. windows  the 64-bit Windows build, its packages and its tests under wine
+#               (scripts/test-windows.sh), against the JUCE 7.0.5 source tree WAVELITH_JUCE7_DIR
+#               names; skipped when it is not set
 # The editor and host tests run on a virtual display. WAVELITH_TEST_STAGES picks stages
-# (default: all five); any failure or sanitizer report fails the command.
+# (default: all six); any failure or sanitizer report fails the command.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -17,7 +20,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # ThreadSanitizer, whose reports must never be retried away.)
 retry=(--repeat until-pass:2)
 
-stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz juce8}"
+stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz juce8 windows}"
 skipped=()
 display="$root/scripts/with-display.sh"
 
@@ -74,8 +77,16 @@ for stage in $stages; do
             cmake --build "$build" -j "$jobs" --target fuzz_state fuzz_state_xml fuzz_preset fuzz_command_line fuzz_audio_input
             ctest --test-dir "$build" --output-on-failure -j "$jobs" -L fuzz
             ;;
+        windows)
+            if [ -z "${WAVELITH_JUCE7_DIR:-}" ]; then
+                echo "windows: skipped, WAVELITH_JUCE7_DIR is not set (README.md, Windows, says which JUCE tree)"
+                skipped+=(windows)
+                continue
+            fi
+            "$root/scripts/test-windows.sh"
+            ;;
         *)
-            echo "test.sh: unknown stage $stage (release, asan, tsan, fuzz, juce8)" >&2
+            echo "test.sh: unknown stage $stage (release, asan, tsan, fuzz, juce8, windows)" >&2
             exit 2
             ;;
     esac

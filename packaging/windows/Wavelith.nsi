@@ -49,12 +49,13 @@ Section "Wavelith"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Only what the installer put there, by name: the user's presets (in %APPDATA%) and the shared
-; VST3 folder stay.
+; Only what the installer put there, by name: the user's presets (in %APPDATA%) stay, and so does
+; the shared VST3 folder unless it is left empty.
 Section "Uninstall"
     SetShellVarContext all
 
     RMDir /r "$COMMONFILES64\VST3\Wavelith.vst3"
+    RMDir "$COMMONFILES64\VST3"
     Delete "$SMPROGRAMS\Wavelith.lnk"
 
     Delete "$INSTDIR\Wavelith.exe"
