@@ -17,6 +17,8 @@ display="$root/scripts/with-display.sh"
 build="$root/build/windows"
 linux="$root/build/release"
 
+# The Linux build's packages too, for the references (test.sh installs them; this may run alone).
+"$root/scripts/install-deps.sh" >/dev/null
 "$root/scripts/build-windows.sh"
 cmake --build "$build" -j "$jobs" --target polyrate_tests wavelith_tests host_tests
 
