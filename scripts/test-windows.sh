@@ -64,6 +64,11 @@ for reference in "$references"/*.wav; do
     cmp "$reference" "$music/$(basename "$reference")"
 done
 echo "every case bit-identical to the Linux renderer's"
+cp -r "$build/Wavelith.vst3" "$music/"
+inspected="$(wine "$build/wavelith-inspect.exe" "$music/Wavelith.vst3" | tr -d '\r')"
+grep -q '^Name          Wavelith 1.2$' <<<"$inspected" \
+    || { echo "windows: wavelith-inspect cannot load the bundle from $music" >&2; exit 1; }
+echo "the bundle loads from there too"
 
 appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")"
 presets="$appdata/quorvel/Wavelith/Presets"
