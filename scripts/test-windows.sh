@@ -9,7 +9,8 @@
 #     renderer's output for each case of tests/host/render-cases.txt, bit for bit; the renderer's
 #     input, output and a user preset with non-ASCII names, the preset saved and loaded by name;
 #   - the installer, silently into a fresh wine prefix: the installed VST3 loaded and rendered,
-#     then uninstalled, and the prefix checked for what is left.
+#     the installed Standalone opened and closed, then uninstalled, and the prefix checked for
+#     what is left.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -124,8 +125,38 @@ for reference in "$references"/*.wav; do
 done
 echo "installed: the VST3 loads and renders as on Linux, and so does the renderer"
 
-# A preset of the user's, which uninstalling leaves where it is.
+# The installed Standalone shows its window and, closed as a user closes it, keeps its settings
+# where the framework puts them.
 appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")"
+# The commands above ran without a display, and wine keeps its desktop of this session without
+# one: a Standalone started in that session crashes at once, as it would not on Windows, where a
+# session always has a screen. The session ends first, so that the Standalone's begins on the
+# virtual display.
+wineserver -k
+wineserver -w
+"$display" bash -c '
+    wine "$1\\Wavelith.exe" >/dev/null 2>&1 &
+    app=$!
+    for _ in $(seq 1 60); do
+        window="$(xdotool search --name "^Wavelith 1.2$" | head -n 1)"
+        [ -n "$window" ] && break
+        sleep 0.5
+    done
+    # Time to open its audio device: the settings are written on quitting only once there are some.
+    sleep 3
+    [ -n "$window" ] && xdotool windowactivate --sync "$window" key alt+F4
+    for _ in $(seq 1 60); do
+        kill -0 "$app" 2>/dev/null || exit 0
+        sleep 0.5
+    done
+    echo "windows: the Standalone did not show its window or did not close" >&2
+    kill "$app"
+    exit 1' standalone "$programs"
+[ -f "$appdata/Wavelith 1.2/Wavelith 1.2.settings" ] \
+    || { echo "windows: the Standalone left no settings in %APPDATA%\\Wavelith 1.2" >&2; exit 1; }
+echo "installed: the Standalone opens its window and keeps its settings in %APPDATA%\\Wavelith 1.2"
+
+# A preset of the user's, which uninstalling leaves where it is (as it does the settings).
 mkdir -p "$appdata/quorvel/Wavelith/Presets"
 (cd "$appdata/quorvel/Wavelith/Presets" && wine "$programs\\wavelith-render.exe" --generate-demo demo.wav --seconds 1 >/dev/null \
     && wine "$programs\\wavelith-render.exe" demo.wav out.wav --no-progress --save-preset "$preset.wavelith-preset" >/dev/null \
@@ -139,8 +170,8 @@ if wine reg query "$key" >/dev/null 2>&1; then
     exit 1
 fi
 snapshot >"$scratch/after"
-# Gone: everything the installer added. Left: the user's preset and its folders.
-if ! diff <(comm -13 "$scratch/before" "$scratch/with-preset" | grep -v '/AppData/Roaming/quorvel') \
+# Gone: everything the installer added. Left: the user's preset and settings, with their folders.
+if ! diff <(comm -13 "$scratch/before" "$scratch/with-preset" | grep -v -e '/AppData/Roaming/quorvel' -e '/AppData/Roaming/Wavelith 1.2') \
         <(comm -13 "$scratch/after" "$scratch/with-preset") >"$scratch/diff"; then
     echo "windows: the uninstaller did not remove exactly what the installer added:" >&2
     cat "$scratch/diff" >&2
@@ -148,4 +179,4 @@ if ! diff <(comm -13 "$scratch/before" "$scratch/with-preset" | grep -v '/AppDat
 fi
 grep -q "$preset.wavelith-preset" <(comm -13 "$scratch/before" "$scratch/after") \
     || { echo "windows: the user's preset did not survive uninstalling" >&2; exit 1; }
-echo "uninstalled: everything the installer put there is gone, the user's preset stays"
+echo "uninstalled: everything the installer put there is gone, the user's preset and settings stay"
