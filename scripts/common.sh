@@ -39,3 +39,16 @@ use_renderer() {
     demo="$scratch/in.wav"
     "$render" --generate-demo "$demo" --seconds 1 >/dev/null
 }
+
+# use_wine_prefix <folder>
+# Points wine at a prefix of its own in that folder (made on first use) and keeps it quiet: no
+# debug output, no Mono or Gecko installers, no menu entries on the Linux desktop for shortcuts.
+use_wine_prefix() {
+    export WINEPREFIX="$1" WINEARCH=win64 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1
+        wineserver -w
+    fi
+}

@@ -2,6 +2,9 @@
 # Runs the conformance tools hosts judge plug-ins by on the built bundles:
 #   pluginval       strictness 10, with and without its editor tests, on the VST3 and the LV2
 #   VST3 validator  the VST3 SDK's `validator -e` (its extensive tests) on the VST3
+#   and, with PLUGINVAL_WINDOWS and VST3_VALIDATOR_WINDOWS, the Windows builds of both under wine on
+#   the Windows build's VST3 (build/windows, made by scripts/build-windows.sh when
+#   WAVELITH_JUCE7_DIR is set): pluginval with and without its editor tests, the validator as above
 # The tools are not part of the build: PLUGINVAL and VST3_VALIDATOR name their binaries
 # (DEVELOPERS.md says how to build both from their public sources); a tool not given is skipped
 # with a line saying so.
@@ -23,12 +26,12 @@ logs="$build/conformance"
 
 known_validator_failure='Scan Programs: Programlist 000->Program 000: has no name!!!'
 
-if [ -z "${PLUGINVAL:-}" ] && [ -z "${VST3_VALIDATOR:-}" ]; then
-    echo "conformance: skipped, neither PLUGINVAL nor VST3_VALIDATOR is set (DEVELOPERS.md says how to build them)"
+if [ -z "${PLUGINVAL:-}${VST3_VALIDATOR:-}${PLUGINVAL_WINDOWS:-}${VST3_VALIDATOR_WINDOWS:-}" ]; then
+    echo "conformance: skipped, none of PLUGINVAL, VST3_VALIDATOR, PLUGINVAL_WINDOWS and VST3_VALIDATOR_WINDOWS is set (DEVELOPERS.md says how to build them)"
     exit 0
 fi
 
-for tool in "${PLUGINVAL:-}" "${VST3_VALIDATOR:-}"; do
+for tool in "${PLUGINVAL:-}" "${VST3_VALIDATOR:-}" "${PLUGINVAL_WINDOWS:-}" "${VST3_VALIDATOR_WINDOWS:-}"; do
     if [ -n "$tool" ] && [ ! -x "$tool" ]; then
         echo "conformance: $tool is not an executable" >&2
         exit 2
@@ -52,6 +55,9 @@ mkdir -p "$logs"
 
 failed=()
 
+# The pluginval run_pluginval runs: PLUGINVAL, or the Windows one under wine.
+pluginval=("${PLUGINVAL:-}")
+
 # run_pluginval <name> <bundle> [pluginval options...]
 run_pluginval() {
     local name="$1" bundle="$2"
@@ -62,7 +68,9 @@ run_pluginval() {
     # It runs in the log folder with core dumps on, so that a crash leaves a backtrace.
     (cd "$logs" && rm -f core && ulimit -c unlimited 2>/dev/null
      exec env -u SKIP_GUI_TESTS -u STRICTNESS_LEVEL -u REPEAT -u RANDOMISE -u DISABLED_TESTS \
-        "$display" "$PLUGINVAL" --strictness-level 10 "$@" --validate "$bundle") >"$log" 2>&1 || status=$?
+        "$display" "${pluginval[@]}" --strictness-level 10 "$@" --validate "$bundle") >"$log" 2>&1 || status=$?
+    # A Windows pluginval ends its lines with CRLF, and wine's X client says goodbye to the display.
+    sed -i -e 's/\r$//' -e '/^X connection to .* broken/d' "$log"
 
     if [ "$status" -eq 0 ] && [ "$(tail -n 1 "$log")" = "SUCCESS" ]; then
         echo "passed ($(grep -m 1 '^Random seed' "$log" || true))"
@@ -97,11 +105,17 @@ else
     echo "--- pluginval: skipped, PLUGINVAL is not set"
 fi
 
-if [ -n "${VST3_VALIDATOR:-}" ]; then
-    log="$logs/vst3-validator.log"
-    echo "--- VST3 validator"
-    status=0
-    "$display" "$VST3_VALIDATOR" -e "$vst3" >"$log" 2>&1 || status=$?
+# run_validator <name> <log> <validator command...>
+# Runs the VST3 SDK's validator with -e on the command's last argument and judges its log.
+run_validator() {
+    local name="$1" log="$2"
+    shift 2
+    echo "--- $name"
+    local status=0
+    "$display" "$@" >"$log.raw" 2>&1 || status=$?
+    # The Windows validator writes CRLF line ends.
+    tr -d '\r' <"$log.raw" >"$log"
+    rm -f "$log.raw"
 
     # One line per failed test: "<test>: <its errors>".
     mapfile -t failures < <(awk '
@@ -109,8 +123,9 @@ if [ -n "${VST3_VALIDATOR:-}" ]; then
         /^ERROR: /                                          { errors = errors (errors == "" ? "" : "; ") substr($0, 8); next }
         /^\[XXXXXXX Failed\]$/                              { print test ": " (errors == "" ? "(no message)" : errors) }
         ' "$log")
+    local result
     result="$(grep -m 1 '^Result: ' "$log" || true)"
-    unknown=()
+    local unknown=() failure
     for failure in "${failures[@]}"; do
         if [ "$failure" = "$known_validator_failure" ]; then
             echo "known: $failure (the single program's name is empty by design)"
@@ -123,16 +138,48 @@ if [ -n "${VST3_VALIDATOR:-}" ]; then
     if [ -z "$result" ] || { [ "$status" -ne 0 ] && [ "$status" -ne 255 ]; }; then
         tail -n 20 "$log"
         echo "FAILED: the validator did not finish (exit status $status), see $log"
-        failed+=("VST3 validator")
+        failed+=("$name")
     elif [ ${#unknown[@]} -gt 0 ] || [[ "$result" != *", ${#failures[@]} tests failed" ]]; then
         printf '%s\n' "${unknown[@]}"
         echo "FAILED: $result, see $log"
-        failed+=("VST3 validator")
+        failed+=("$name")
     else
         echo "passed: $result"
     fi
+}
+
+if [ -n "${VST3_VALIDATOR:-}" ]; then
+    run_validator "VST3 validator" "$logs/vst3-validator.log" "$VST3_VALIDATOR" -e "$vst3"
 else
     echo "--- VST3 validator: skipped, VST3_VALIDATOR is not set"
+fi
+
+# The Windows build's VST3 (scripts/build-windows.sh), through the Windows tools under wine.
+if [ -n "${VST3_VALIDATOR_WINDOWS:-}" ] || [ -n "${PLUGINVAL_WINDOWS:-}" ]; then
+    windows="$root/build/windows"
+    if [ -n "${WAVELITH_JUCE7_DIR:-}" ]; then
+        "$root/scripts/build-windows.sh" >/dev/null
+    elif [ ! -f "$windows/Wavelith.vst3/Contents/x86_64-win/Wavelith.vst3" ]; then
+        echo "conformance: no Windows build in $windows; set WAVELITH_JUCE7_DIR to build it" >&2
+        exit 2
+    fi
+    use_wine_prefix "$windows/wine-prefix"
+    windows_vst3="$(winepath -w "$windows/Wavelith.vst3")"
+fi
+
+if [ -n "${PLUGINVAL_WINDOWS:-}" ]; then
+    pluginval=(wine "$PLUGINVAL_WINDOWS")
+    run_pluginval vst3-windows "$windows_vst3"
+    run_pluginval vst3-windows-no-gui "$windows_vst3" --skip-gui-tests
+else
+    echo "--- pluginval (Windows): skipped, PLUGINVAL_WINDOWS is not set"
+fi
+
+if [ -n "${VST3_VALIDATOR_WINDOWS:-}" ]; then
+    run_validator "VST3 validator (Windows, under wine)" "$logs/vst3-validator-windows.log" \
+        wine "$VST3_VALIDATOR_WINDOWS" -e "$windows_vst3"
+else
+    echo "--- VST3 validator (Windows): skipped, VST3_VALIDATOR_WINDOWS is not set"
 fi
 
 echo

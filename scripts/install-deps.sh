@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and benchmarking Wavelith need.
 # Safe to run again: packages already present are skipped.
+#
+#   install-deps.sh [windows]
+#
+# With "windows" it installs what the Windows cross-build and its tests need instead (MinGW-w64,
+# wine, NSIS, zip): scripts/build-windows.sh asks for them, so the default install stays without
+# them (they are large, and CI never builds for Windows).
 set -euo pipefail
 
 packages=(
@@ -17,6 +23,10 @@ packages=(
     libjack-jackd2-dev jackd2
     sox
 )
+
+if [ "${1:-}" = windows ]; then
+    packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip unzip libgtest-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -8,8 +8,11 @@
 #               names (JUCE 8.0.12, see DEVELOPERS.md); skipped when it is not set
 #   6. clap     the CLAP, built with the CLAP extensions' checkout WAVELITH_CLAP_JUCE_EXTENSIONS_DIR
 #               names (see README.md), and our CLAP host's tests of it; skipped when it is not set
+#   7. windows  the 64-bit Windows build, its packages and its tests under wine
+#               (scripts/test-windows.sh), against the JUCE 7.0.5 source tree WAVELITH_JUCE7_DIR
+#               names; skipped when it is not set
 # The editor and host tests run on a virtual display. WAVELITH_TEST_STAGES picks stages
-# (default: all six); any failure or sanitizer report fails the command.
+# (default: all seven); any failure or sanitizer report fails the command.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -19,7 +22,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # ThreadSanitizer, whose reports must never be retried away.)
 retry=(--repeat until-pass:2)
 
-stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz juce8 clap}"
+stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz juce8 clap windows}"
 skipped=()
 display="$root/scripts/with-display.sh"
 
@@ -88,8 +91,16 @@ for stage in $stages; do
             cmake --build "$build" -j "$jobs" --target clap_host_tests
             "$display" ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" -L clap
             ;;
+        windows)
+            if [ -z "${WAVELITH_JUCE7_DIR:-}" ]; then
+                echo "windows: skipped, WAVELITH_JUCE7_DIR is not set (README.md, Windows, says which JUCE tree)"
+                skipped+=(windows)
+                continue
+            fi
+            "$root/scripts/test-windows.sh"
+            ;;
         *)
-            echo "test.sh: unknown stage $stage (release, asan, tsan, fuzz, juce8, clap)" >&2
+            echo "test.sh: unknown stage $stage (release, asan, tsan, fuzz, juce8, clap, windows)" >&2
             exit 2
             ;;
     esac

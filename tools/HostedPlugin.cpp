@@ -2,8 +2,6 @@
 
 #include "JuceCompat.h"
 
-#include <dlfcn.h>
-
 #include <pluginterfaces/base/ipluginbase.h>
 
 namespace wavelith::hosting
@@ -13,12 +11,30 @@ juce::File getBuiltVst3Bundle()
     return juce::File (WAVELITH_VST3_BUNDLE);
 }
 
+juce::File getVst3ModuleBinary (const juce::File& bundle)
+{
+    if (! bundle.isDirectory())
+        return bundle;
+
+   #if JUCE_WINDOWS
+    return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+   #else
+    return bundle.getChildFile ("Contents").getChildFile ("x86_64-linux")
+        .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+   #endif
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, double sampleRate, int blockSize,
                                                      juce::String& error, juce::PluginDescription* description)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
+   #if JUCE_WINDOWS
+    // The framework's Windows hosting (JUCE 7) opens the path it is given as the DLL itself.
+    format.findAllTypesForFile (found, getVst3ModuleBinary (bundle).getFullPathName());
+   #else
     format.findAllTypesForFile (found, bundle.getFullPathName());
+   #endif
 
     if (found.isEmpty())
     {
@@ -52,23 +68,29 @@ juce::String hexOf (const Steinberg::TUID id)
 Vst3FactoryInfo readVst3Factory (const juce::File& bundle)
 {
     Vst3FactoryInfo info;
-    const auto binary = bundle.getChildFile ("Contents").getChildFile ("x86_64-linux")
-                            .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    juce::DynamicLibrary module;
 
-    auto* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-
-    if (handle == nullptr)
+    if (! module.open (getVst3ModuleBinary (bundle).getFullPathName()))
         return info;
 
-    using EntryFunction = bool (*) (void*);
-    using ExitFunction = bool (*)();
-    using FactoryFunction = Steinberg::IPluginFactory* (*)();
+    // The module's entry and exit as the VST3 SDK names them on each platform.
+   #if JUCE_WINDOWS
+    using EntryFunction = bool (PLUGIN_API*)();
+    using ExitFunction = bool (PLUGIN_API*)();
+    auto entry = reinterpret_cast<EntryFunction> (module.getFunction ("InitDll"));
+    auto exit = reinterpret_cast<ExitFunction> (module.getFunction ("ExitDll"));
+    const auto enter = [&] { return entry(); };
+   #else
+    using EntryFunction = bool (PLUGIN_API*) (void*);
+    using ExitFunction = bool (PLUGIN_API*)();
+    auto entry = reinterpret_cast<EntryFunction> (module.getFunction ("ModuleEntry"));
+    auto exit = reinterpret_cast<ExitFunction> (module.getFunction ("ModuleExit"));
+    const auto enter = [&] { return entry (module.getNativeHandle()); };
+   #endif
+    using FactoryFunction = Steinberg::IPluginFactory* (PLUGIN_API*)();
+    auto getFactory = reinterpret_cast<FactoryFunction> (module.getFunction ("GetPluginFactory"));
 
-    auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
-    auto exit = reinterpret_cast<ExitFunction> (dlsym (handle, "ModuleExit"));
-    auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
-
-    if (getFactory != nullptr && (entry == nullptr || entry (handle)))
+    if (getFactory != nullptr && (entry == nullptr || enter()))
     {
         if (auto* factory = getFactory())
         {
@@ -118,7 +140,6 @@ Vst3FactoryInfo readVst3Factory (const juce::File& bundle)
             exit();
     }
 
-    dlclose (handle);
     return info;
 }
 } // namespace wavelith::hosting

@@ -14,7 +14,16 @@ namespace wavelith::hosting
 /** The bundle the build produced (a compile definition of the tools and tests). */
 juce::File getBuiltVst3Bundle();
 
-/** Describes and instantiates the first plug-in of a VST3 bundle.
+/** The module binary inside a VST3 bundle folder, for this platform
+    (`Contents/x86_64-linux/<name>.so`, `Contents/x86_64-win/<name>.vst3`).
+
+    A file that is not a folder is taken as the module itself: on Windows a single-file
+    `.vst3` is a module too.
+*/
+juce::File getVst3ModuleBinary (const juce::File& bundle);
+
+/** Describes and instantiates the first plug-in of a VST3 bundle (its folder, or on Windows
+    also the module file).
 
     @returns the instance, or null with a message in `error`; `description`, when given, is
              the instance's own (with its channel counts)

@@ -1,9 +1,12 @@
 // wavelith-inspect: loads a VST3 bundle the way a host does and prints what the host sees:
-// identity, buses, latency and every parameter with its default.
+// identity, buses, latency and every parameter with its default. With --moduleinfo it prints the
+// bundle's moduleinfo.json instead, from the module's factory.
 //
-//   wavelith-inspect [path/to/Wavelith.vst3]
+//   wavelith-inspect [--moduleinfo] [path/to/Wavelith.vst3]
 
 #include "HostedPlugin.h"
+#include "Utf8CommandLine.h"
+#include "Vst3ModuleInfo.h"
 
 #include <iostream>
 
@@ -48,8 +51,16 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const auto bundle = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                 : wavelith::hosting::getBuiltVst3Bundle();
+    const wavelith::Utf8CommandLine commandLine (argc, argv);
+    juce::StringArray arguments;
+
+    for (int i = 1; i < commandLine.argc(); ++i)
+        arguments.add (juce::String::fromUTF8 (commandLine.argv()[i]));
+
+    const auto moduleInfo = arguments.contains ("--moduleinfo");
+    arguments.removeString ("--moduleinfo");
+    const auto bundle = ! arguments.isEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0])
+                                              : wavelith::hosting::getBuiltVst3Bundle();
 
     if (! bundle.exists())
     {
@@ -58,6 +69,18 @@ int main (int argc, char** argv)
     }
 
     const auto factory = wavelith::hosting::readVst3Factory (bundle);
+
+    if (moduleInfo)
+    {
+        if (! factory.loaded)
+        {
+            std::cerr << "wavelith-inspect: cannot read the factory of " << bundle.getFullPathName() << '\n';
+            return 1;
+        }
+
+        print (wavelith::hosting::makeVst3ModuleInfo (factory, bundle.getFileNameWithoutExtension()));
+        return 0;
+    }
 
     juce::String error;
     juce::PluginDescription description;

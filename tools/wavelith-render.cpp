@@ -1,5 +1,6 @@
 // wavelith-render: runs the plug-in's processor over a WAV or AIFF file. See --help.
 
+#include "Utf8CommandLine.h"
 #include "render/RenderJob.h"
 
 #include <juce_events/juce_events.h>
@@ -10,8 +11,9 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
+    const wavelith::Utf8CommandLine commandLine (argc, argv);
     juce::String error;
-    const auto arguments = wavelith::render::argumentsFromCommandLine (argc, argv, error);
+    const auto arguments = wavelith::render::argumentsFromCommandLine (commandLine.argc(), commandLine.argv(), error);
 
     if (! arguments.has_value())
     {

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <csignal>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <spawn.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -286,6 +288,52 @@ TEST_F (RenderTool, LinearPhaseRenderStartsAsAHostThatHasHeardSilenceBefore)
     }
 }
 
+TEST_F (RenderTool, RemoveDcAndLinkedPairsFromTheCommandLine)
+{
+    const auto input = writeWav ("in.wav", 2, 48000);
+    const auto dcOfLastHalf = [this] (const juce::String& name)
+    {
+        const auto audio = readWav (folder.getChildFile (name));
+        double sum = 0.0;
+
+        for (int i = audio.getNumSamples() / 2; i < audio.getNumSamples(); ++i)
+            sum += audio.getSample (0, i);
+
+        return sum / (audio.getNumSamples() / 2);
+    };
+
+    // The rectifier's preset switches Remove DC on; --remove-dc comes after it.
+    for (const auto* state : { "on", "off" })
+    {
+        const auto result = runTool ({ input.getFullPathName(), folder.getChildFile (juce::String (state) + ".wav").getFullPathName(),
+                                       "--preset", "Half-Wave Rectifier", "--remove-dc", state });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+    }
+
+    EXPECT_LT (std::abs (dcOfLastHalf ("on.wav")), 0.01);
+    EXPECT_GT (dcOfLastHalf ("off.wav"), 0.1);
+
+    // A channel-1 value of a linked pair is not heard: the warning names the link switch.
+    const struct { const char* setting; const char* link; } linked[] = {
+        { "Wet_ch1=50", "Wet_is_linked" }, { "Symmetry_ch1=off", "Symmetry_is_linked" }, { "Y_k3_ch1=0.5", "linked_k3" } };
+
+    for (const auto& c : linked)
+    {
+        auto result = runTool ({ input.getFullPathName(), folder.getChildFile ("linked.wav").getFullPathName(), "--set", c.setting });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains (juce::String ("is not heard while ") + c.link + " is on")) << result.output;
+
+        result = runTool ({ input.getFullPathName(), folder.getChildFile ("unlinked.wav").getFullPathName(), "--set", c.setting,
+                            "--set", juce::String (c.link) + "=off" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_FALSE (result.output.contains ("warning")) << result.output;
+    }
+}
+
+// Links, the system's error texts, sox, POSIX signals and a user folder moved through
+// XDG_DATA_HOME (which Windows does not read) are Linux's; the windows stage of scripts/test.sh
+// saves and loads a user preset by name in %APPDATA% instead.
+#if ! JUCE_WINDOWS
 TEST_F (RenderTool, OutputPathsAreWrittenWhereTheyLeadOrRefusedWithTheSystemsReason)
 {
     const auto input = writeWav ("in.wav", 2, 2000);
@@ -430,48 +478,6 @@ TEST_F (RenderTool, AnInterruptedRenderLeavesNoFileAndTheOldOutputAsItWas)
     }
 }
 
-TEST_F (RenderTool, RemoveDcAndLinkedPairsFromTheCommandLine)
-{
-    const auto input = writeWav ("in.wav", 2, 48000);
-    const auto dcOfLastHalf = [this] (const juce::String& name)
-    {
-        const auto audio = readWav (folder.getChildFile (name));
-        double sum = 0.0;
-
-        for (int i = audio.getNumSamples() / 2; i < audio.getNumSamples(); ++i)
-            sum += audio.getSample (0, i);
-
-        return sum / (audio.getNumSamples() / 2);
-    };
-
-    // The rectifier's preset switches Remove DC on; --remove-dc comes after it.
-    for (const auto* state : { "on", "off" })
-    {
-        const auto result = runTool ({ input.getFullPathName(), folder.getChildFile (juce::String (state) + ".wav").getFullPathName(),
-                                       "--preset", "Half-Wave Rectifier", "--remove-dc", state });
-        ASSERT_EQ (result.exitCode, 0) << result.output;
-    }
-
-    EXPECT_LT (std::abs (dcOfLastHalf ("on.wav")), 0.01);
-    EXPECT_GT (dcOfLastHalf ("off.wav"), 0.1);
-
-    // A channel-1 value of a linked pair is not heard: the warning names the link switch.
-    const struct { const char* setting; const char* link; } linked[] = {
-        { "Wet_ch1=50", "Wet_is_linked" }, { "Symmetry_ch1=off", "Symmetry_is_linked" }, { "Y_k3_ch1=0.5", "linked_k3" } };
-
-    for (const auto& c : linked)
-    {
-        auto result = runTool ({ input.getFullPathName(), folder.getChildFile ("linked.wav").getFullPathName(), "--set", c.setting });
-        ASSERT_EQ (result.exitCode, 0) << result.output;
-        EXPECT_TRUE (result.output.contains (juce::String ("is not heard while ") + c.link + " is on")) << result.output;
-
-        result = runTool ({ input.getFullPathName(), folder.getChildFile ("unlinked.wav").getFullPathName(), "--set", c.setting,
-                            "--set", juce::String (c.link) + "=off" });
-        ASSERT_EQ (result.exitCode, 0) << result.output;
-        EXPECT_FALSE (result.output.contains ("warning")) << result.output;
-    }
-}
-
 TEST_F (RenderTool, PresetsLoadByNameOrFileBeforeTheSettingsAndSaveAsFiles)
 {
     // The user's presets are looked up where the platform keeps them: here, our folder.
@@ -548,3 +554,4 @@ TEST_F (RenderTool, PresetsLoadByNameOrFileBeforeTheSettingsAndSaveAsFiles)
 
     ::unsetenv ("XDG_DATA_HOME");
 }
+#endif

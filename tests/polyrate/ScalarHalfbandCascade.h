@@ -7,8 +7,24 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__MINGW32__)
+ #include <immintrin.h>
+#endif
+
 namespace polyrate::test
 {
+/** a·b + c rounded once. MinGW's std::fma is computed in 80-bit long double and so rounds twice
+    now and then; the processor's own instruction does not (only used where it is supported).
+*/
+#if defined(__MINGW32__)
+__attribute__ ((target ("fma"))) inline double fusedMultiplyAdd (double a, double b, double c)
+{
+    return _mm_cvtsd_f64 (_mm_fmadd_sd (_mm_set_sd (a), _mm_set_sd (b), _mm_set_sd (c)));
+}
+#else
+inline double fusedMultiplyAdd (double a, double b, double c) { return std::fma (a, b, c); }
+#endif
+
 //==============================================================================
 /**
     The library's up and down cascades of half-band stages written plainly: one channel at a time, section
@@ -141,7 +157,7 @@ private:
         {
             const auto c = coefficients[i];
             const auto y = rounding == Rounding::plain ? (u - memory[2 + i]) * c + previousInput
-                                                       : std::fma (-c, memory[2 + i], std::fma (c, u, previousInput));
+                                                       : fusedMultiplyAdd (-c, memory[2 + i], fusedMultiplyAdd (c, u, previousInput));
             previousInput = memory[2 + i];
             memory[2 + i] = y;
             u = y;

@@ -135,6 +135,10 @@ TEST (StandaloneSettingsFile, KeepsTheWholeProductNameAndAdoptsTheEarlierFile)
     EXPECT_EQ (options.getDefaultFile().getFileName(), "Wavelith 1.2.settings");
    #if JUCE_LINUX
     EXPECT_EQ (options.getDefaultFile().getParentDirectory(), juce::File ("~/.config"));
+   #elif JUCE_WINDOWS
+    // Where the framework puts it: %APPDATA%, in a folder named after the application.
+    EXPECT_EQ (options.getDefaultFile().getParentDirectory(),
+               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Wavelith 1.2"));
    #endif
 
     const juce::TemporaryFile folder;

@@ -5,7 +5,8 @@
 //
 // Global operator new/delete, malloc and pthread_mutex_lock are replaced for the whole test
 // program; they only count on a thread that has a live counter. Sanitizer builds bring their own
-// allocator and lock interceptors, so there the hooks are compiled out and isAvailable() is false.
+// allocator and lock interceptors, so there (and on Windows) the hooks are compiled out and
+// isAvailable() is false.
 
 namespace wavelith::test
 {
