@@ -32,33 +32,41 @@ juce::String describeBuses (juce::AudioProcessor& processor, bool isInput)
 
 int main (int argc, char** argv)
 {
-    const juce::String argument (argc > 1 ? argv[1] : "");
-
-    if (argument == "-h" || argument == "--help")
-    {
-        std::cout << "Usage: wavelith-inspect [path/to/Wavelith.vst3]\n\n"
-                     "Loads a VST3 bundle (by default the one built with this tool) the way a host does and\n"
-                     "prints what the host sees: identity, buses, latency and every parameter with its default.\n";
-        return 0;
-    }
-
-    if (argument.startsWith ("-") || argc > 2)
-    {
-        std::cerr << "wavelith-inspect: " << (argc > 2 ? juce::String ("give one bundle at most") : "unknown option " + argument)
-                  << "\nsee --help for the options\n";
-        return 2;
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-
     const wavelith::Utf8CommandLine commandLine (argc, argv);
     juce::StringArray arguments;
 
     for (int i = 1; i < commandLine.argc(); ++i)
         arguments.add (juce::String::fromUTF8 (commandLine.argv()[i]));
 
+    if (arguments.contains ("-h") || arguments.contains ("--help"))
+    {
+        std::cout << "Usage: wavelith-inspect [--moduleinfo] [path/to/Wavelith.vst3]\n\n"
+                     "Loads a VST3 bundle (by default the one built with this tool) the way a host does and\n"
+                     "prints what the host sees: identity, buses, latency and every parameter with its default.\n"
+                     "--moduleinfo prints the bundle's moduleinfo.json instead, from the module's factory.\n";
+        return 0;
+    }
+
     const auto moduleInfo = arguments.contains ("--moduleinfo");
     arguments.removeString ("--moduleinfo");
+
+    for (const auto& argument : arguments)
+    {
+        if (argument.startsWith ("-"))
+        {
+            std::cerr << "wavelith-inspect: unknown option " << argument << "\nsee --help for the options\n";
+            return 2;
+        }
+    }
+
+    if (arguments.size() > 1)
+    {
+        std::cerr << "wavelith-inspect: give one bundle at most\nsee --help for the options\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
     const auto bundle = ! arguments.isEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0])
                                               : wavelith::hosting::getBuiltVst3Bundle();
 
