@@ -1,5 +1,6 @@
-// Input files reach the renderer through the framework's WAV and AIFF readers: whatever the
-// bytes, opening and reading them the way the renderer does must not crash or read out of bounds.
+// Input files reach the renderer through libsndfile, behind our own look at the chunk headers:
+// whatever the bytes, opening and reading them the way the renderer does must not crash, hang
+// or read out of bounds, and a reader never claims more frames than the input holds.
 
 #include "FuzzSupport.h"
 #include "render/AudioInput.h"
@@ -12,11 +13,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    juce::String error;
-    auto reader = wavelith::render::openAudioInput (formats, std::make_unique<juce::MemoryInputStream> (data, size, false), error);
+    juce::String error, warning;
+    auto reader = wavelith::render::openAudioInput (std::make_unique<juce::MemoryInputStream> (data, size, false), true, error, warning);
 
     if (reader == nullptr)
     {
@@ -33,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     for (juce::int64 position = 0; position < length; position += blockLength)
         reader->read (&block, 0, (int) juce::jmin ((juce::int64) blockLength, length - position), position, true, true);
+
+    // Not even one byte a frame: the length was not clamped to the input.
+    if (reader->lengthInSamples > (juce::int64) size)
+        wavelith::fuzz::fail ("a reader claims more frames than the input has bytes");
 
     return 0;
 }

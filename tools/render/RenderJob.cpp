@@ -76,7 +76,6 @@ public:
     FileRender (const RenderOptions& optionsToUse, std::ostream& errorStream)
         : options (optionsToUse), err (errorStream), output (options.output)
     {
-        formats.registerBasicFormats();
     }
 
     /** Sets the processor up as the options say, then prints what its curve does to a sine. */
@@ -125,13 +124,16 @@ private:
         const auto inputPath = options.input.getFullPathName();
 
         if (! options.input.existsAsFile())
-            return fail (badInput, "cannot read " + inputPath + ": no such file");
+            return fail (badInput, "cannot read " + inputPath + (options.input.isDirectory() ? ": it is a directory" : ": no such file"));
 
-        juce::String problem;
-        reader = openAudioInput (formats, options.input.createInputStream(), problem);
+        juce::String problem, warning;
+        reader = openAudioInput (options.input.createInputStream(), options.allowTruncated, problem, warning);
 
         if (reader == nullptr)
             return fail (badInput, "cannot read " + inputPath + ": " + problem);
+
+        if (warning.isNotEmpty())
+            err << "wavelith-render: warning: " << inputPath << ": " << warning << '\n';
 
         return success;
     }
@@ -338,7 +340,6 @@ private:
 
     const RenderOptions& options;
     std::ostream& err;
-    juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
     AudioOutput output;
     WavelithAudioProcessor processor;
