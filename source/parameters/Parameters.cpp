@@ -1,6 +1,7 @@
 #include "parameters/Parameters.h"
 
 #include "parameters/ParameterLayoutHelpers.h"
+#include "parameters/SnappedBoolParameter.h"
 
 namespace wavelith
 {
@@ -32,8 +33,7 @@ WavelithParameters::WavelithParameters (juce::AudioProcessor& processor)
 {
     Layout layout;
 
-    midSide = addToLayout (layout, std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "Mid-Side", 0 },
-                                                                               "Mid-Side", false));
+    midSide = addToLayout (layout, std::make_unique<SnappedBoolParameter> (juce::ParameterID { "Mid-Side", 0 }, "Mid-Side", false));
 
     smoothingTime = addFloatParameter (layout, "Smoothing-Time", juce::NormalisableRange<float> (0.0f, 500.0f, 1.0f, 1.0f), 50.0f);
 
