@@ -5,6 +5,8 @@
 #include "FuzzSupport.h"
 #include "render/AudioInput.h"
 
+#include <cstring>
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     wavelith::fuzz::initialiseFramework();
@@ -32,8 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (juce::int64 position = 0; position < length; position += blockLength)
         reader->read (&block, 0, (int) juce::jmin ((juce::int64) blockLength, length - position), position, true, true);
 
-    // Not even one byte a frame: the length was not clamped to the input.
-    if (reader->lengthInSamples > (juce::int64) size)
+    // WAV and AIFF hold plain samples, at least a byte a frame: more frames than bytes would be
+    // a length taken from the header instead of the file (FLAC and Ogg say theirs in a header).
+    const auto isPlainSamples = size >= 4 && (std::memcmp (data, "RIFF", 4) == 0 || std::memcmp (data, "RF64", 4) == 0
+                                              || std::memcmp (data, "BW64", 4) == 0 || std::memcmp (data, "FORM", 4) == 0);
+
+    if (isPlainSamples && reader->lengthInSamples > (juce::int64) size)
         wavelith::fuzz::fail ("a reader claims more frames than the input has bytes");
 
     return 0;

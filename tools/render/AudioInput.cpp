@@ -33,6 +33,7 @@ sf_count_t streamWrite (const void*, sf_count_t, void*) { return 0; }
 struct Header
 {
     bool known = false;          // a WAV, Wave64, AIFF, FLAC or Ogg file
+    bool overruns = false;       // a chunk before the audio claims more than the file holds
     juce::int64 audioBytes = -1; // what the audio chunk claims, when the format has one (WAV, RF64, AIFF)
     int formatTag = -1, channels = -1, bitsPerSample = -1; // a WAV's fmt chunk
 };
@@ -54,7 +55,9 @@ Header readHeader (juce::InputStream& stream)
     if (! isWav && ! isAiff)
         return header;
 
-    // Chunk headers only, bounded by the file: the first audio chunk ends the walk.
+    // Chunk headers only, bounded by the file: the first audio chunk ends the walk. Every chunk
+    // before it must fit in the file: libsndfile 1.2.0 spins for ever on an RF64 whose LIST chunk
+    // claims 2 GB. (The audio chunk may claim more: that is a file cut short.)
     juce::int64 largeAudioBytes = -1; // an RF64's 64-bit size, from its ds64 chunk
 
     for (auto position = (juce::int64) 12; position + 8 <= total;)
@@ -91,6 +94,12 @@ Header readHeader (juce::InputStream& stream)
         if (id == "SSND")
         {
             header.audioBytes = juce::jmax ((juce::int64) 0, size - 8); // after its offset and block size
+            break;
+        }
+
+        if (position + 8 + size > total)
+        {
+            header.overruns = true;
             break;
         }
 
@@ -202,7 +211,9 @@ std::unique_ptr<juce::AudioFormatReader> openAudioInput (std::unique_ptr<juce::I
 
     // The framework's writers and most tools write 8 to 32-bit integers and 32 or 64-bit floats;
     // libsndfile would give a float WAV of 16-bit samples an unhelpful "internal error".
-    if (header.formatTag == 3 && header.bitsPerSample != 32 && header.bitsPerSample != 64)
+    if (header.overruns)
+        error = "a chunk of the file runs past its end";
+    else if (header.formatTag == 3 && header.bitsPerSample != 32 && header.bitsPerSample != 64)
         error = juce::String (header.bitsPerSample) + "-bit float samples are not supported";
     else if (header.channels == 0 || header.channels > 2)
         error = juce::String (header.channels) + " channels (mono and stereo files only)";
