@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -165,6 +166,9 @@ TEST_F (RenderTool, ErrorsAreClearAndLeaveNoOutputBehind)
     notState.replaceWithText ("VC2! but nothing else");
     const auto output = folder.getChildFile ("out.wav").getFullPathName();
     const auto in = input.getFullPathName();
+    const auto hugeState = folder.getChildFile ("huge.state");
+    ASSERT_TRUE (hugeState.create());
+    std::filesystem::resize_file (hugeState.getFullPathName().toStdString(), (std::uintmax_t) 1 << 30); // sparse: reading it would take seconds
 
     struct Case { const char* name; juce::StringArray arguments; int exitCode; const char* message; };
     const Case cases[] = {
@@ -181,6 +185,7 @@ TEST_F (RenderTool, ErrorsAreClearAndLeaveNoOutputBehind)
         { "bad block length", { in, output, "--block", "0" }, 2, "--block takes" },
         { "one file only", { in }, 2, "an input and an output file are needed" },
         { "not a state", { in, output, "--state", notState.getFullPathName() }, 2, "is not a saved Wavelith state" },
+        { "state of 1 GB", { in, output, "--state", hugeState.getFullPathName() }, 2, "is too large to be a saved Wavelith state" },
         { "unknown output format", { in, folder.getChildFile ("out.mp3").getFullPathName() }, 4, "use a .wav or .aiff" },
         { "unwritable output", { in, folder.getChildFile ("no/such/folder/out.wav").getFullPathName() }, 4, "cannot write" },
     };

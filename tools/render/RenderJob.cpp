@@ -1,5 +1,6 @@
 #include "render/RenderJob.h"
 
+#include "processor/StateBlock.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "render/AudioInput.h"
 #include "render/AudioOutput.h"
@@ -149,6 +150,10 @@ private:
             return success;
 
         juce::MemoryBlock block;
+
+        // Refused before it is read: a saved state is a few KB.
+        if (options.stateFile.getSize() > wavelith::maxStateBytes)
+            return fail (badCommandLine, options.stateFile.getFullPathName() + " is too large to be a saved Wavelith state");
 
         if (! options.stateFile.loadFileAsData (block))
             return fail (badCommandLine, "cannot read the state " + options.stateFile.getFullPathName());
