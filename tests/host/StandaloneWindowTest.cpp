@@ -55,8 +55,11 @@ struct PrivateDisplay
             // The holder is a client from before the window manager's start to after its
             // announcement, so that the server (with -terminate) never sees its last client go
             // while it is asked whether the window manager is up.
+            // It prints the root window's properties once it is connected: wait for that.
             juce::ChildProcess holder;
-            holder.start (withDisplay ({ "timeout", "60", "xprop", "-root", "-spy" }), 0);
+            char firstByte = 0;
+            holder.start (withDisplay ({ "timeout", "60", "xprop", "-root", "-spy" }), juce::ChildProcess::wantStdOut);
+            holder.readProcessOutput (&firstByte, 1);
             windowManager.start (withDisplay ({ "openbox" }), 0);
 
             for (int attempt = 0; attempt < 300 && ! x ({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).contains ("window id"); ++attempt)
@@ -188,8 +191,9 @@ juce::Image screenshotShowing (const PrivateDisplay& display, const juce::String
 bool isPureBlack (juce::Colour c) { return c.getRed() == 0 && c.getGreen() == 0 && c.getBlue() == 0; }
 bool isCurveBlue (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 90 && c.getGreen() < 60; }
 
-// The app's window once it has appeared and painted its curve, or empty.
-juce::String waitForWindow (const PrivateDisplay& display, RunningApp& app)
+// The app's window once it has appeared and painted its curve, or empty; `picture` names the
+// file of the pictures taken meanwhile (one a test: the tests run in parallel).
+juce::String waitForWindow (const PrivateDisplay& display, RunningApp& app, const juce::String& picture)
 {
     juce::String window;
 
@@ -200,7 +204,7 @@ juce::String waitForWindow (const PrivateDisplay& display, RunningApp& app)
     }
 
     if (window.isNotEmpty())
-        screenshotShowing (display, window, "standalone-first-paint.png",
+        screenshotShowing (display, window, picture,
                            [] (const juce::Image& image) { return countPixels (image, isCurveBlue) > 150; });
 
     return window;
@@ -330,7 +334,7 @@ protected:
 
         app = std::make_unique<RunningApp> (display);
         ASSERT_TRUE (app->started);
-        window = waitForWindow (display, *app);
+        window = waitForWindow (display, *app, juce::String (testing::UnitTest::GetInstance()->current_test_info()->name()) + "-first-paint.png");
         ASSERT_TRUE (window.isNotEmpty()) << "no window appeared";
     }
 
