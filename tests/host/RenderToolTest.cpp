@@ -209,7 +209,7 @@ std::string littleEndian (juce::uint64 value, int bytes)
     std::string out;
 
     for (int i = 0; i < bytes; ++i)
-        out += (char) ((value >> (8 * i)) & 0xff);
+        out += (char) (i < 8 ? (value >> (8 * i)) & 0xff : 0); // zeros past the 64 bits
 
     return out;
 }
