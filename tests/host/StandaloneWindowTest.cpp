@@ -191,9 +191,8 @@ juce::Image screenshotShowing (const PrivateDisplay& display, const juce::String
 bool isPureBlack (juce::Colour c) { return c.getRed() == 0 && c.getGreen() == 0 && c.getBlue() == 0; }
 bool isCurveBlue (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 90 && c.getGreen() < 60; }
 
-// The app's window once it has appeared and painted its curve, or empty; `picture` names the
-// file of the pictures taken meanwhile (one a test: the tests run in parallel).
-juce::String waitForWindow (const PrivateDisplay& display, RunningApp& app, const juce::String& picture)
+// The app's window once it has appeared, or empty.
+juce::String waitForWindow (const PrivateDisplay& display, RunningApp& app)
 {
     juce::String window;
 
@@ -202,10 +201,6 @@ juce::String waitForWindow (const PrivateDisplay& display, RunningApp& app, cons
         juce::Thread::sleep (100);
         window = findWindow (display, "Wavelith 1.2");
     }
-
-    if (window.isNotEmpty())
-        screenshotShowing (display, window, picture,
-                           [] (const juce::Image& image) { return countPixels (image, isCurveBlue) > 150; });
 
     return window;
 }
@@ -334,8 +329,19 @@ protected:
 
         app = std::make_unique<RunningApp> (display);
         ASSERT_TRUE (app->started);
-        window = waitForWindow (display, *app, juce::String (testing::UnitTest::GetInstance()->current_test_info()->name()) + "-first-paint.png");
+        window = waitForWindow (display, *app);
         ASSERT_TRUE (window.isNotEmpty()) << "no window appeared";
+
+        // Until the window has its final size and the editor has painted into it, a knot found
+        // in a picture may not be where the mouse will press. (Each test its own file: they run
+        // side by side.)
+        screenshotShowing (display, window, juce::String (testing::UnitTest::GetInstance()->current_test_info()->name()) + "-first-paint.png",
+                           [] (const juce::Image& image)
+                           {
+                               const auto view = findCurveView (image);
+                               return std::abs (view.getWidth() - 361) <= 3 && std::abs (view.getHeight() - 361) <= 3
+                                      && anyNear (blueRows (image, view.getCentreX()), view.getCentreY(), 3);
+                           });
     }
 
     PrivateDisplay display;
