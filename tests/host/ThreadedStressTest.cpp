@@ -233,8 +233,14 @@ TEST (ThreadedStress, BundleSurvivesAutomationStateChangesEditorsAndRateChanges)
         if (! settled)
         {
             // Whose view is behind: the host's parameters, or the plug-in's own state?
-            juce::MemoryBlock finalState;
-            plugin->getStateInformation (finalState);
+            // The host's block wraps the plug-in's own in its "IComponent" element, base64.
+            juce::MemoryBlock hostState, finalState;
+            plugin->getStateInformation (hostState);
+
+            if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+                if (const auto* component = xml->getChildByName ("IComponent"))
+                    finalState.fromBase64Encoding (component->getAllSubText());
+
             WavelithAudioProcessor fromState;
             fromState.setStateInformation (finalState.getData(), (int) finalState.getSize());
             const auto& saved = fromState.parameters.oversampling;
