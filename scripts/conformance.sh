@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the conformance tools hosts judge plug-ins by on the built bundles:
-#   pluginval       strictness 10, with and without its editor tests, on the VST3 and the LV2
+#   pluginval       strictness 10, with and without its editor tests, on the VST3 and the LV2, in
+#                   its default order and, without its editor tests, in the random orders of a
+#                   few fixed seeds (PLUGINVAL_SEEDS overrides them)
 #   VST3 validator  the VST3 SDK's `validator -e` (its extensive tests) on the VST3
 #   and, with PLUGINVAL_WINDOWS and VST3_VALIDATOR_WINDOWS, the Windows builds of both under wine on
 #   the Windows build's VST3 (build/windows, made by scripts/build-windows.sh when
@@ -15,8 +17,17 @@
 # setup.sh's when it has not been yet (against WAVELITH_JUCE_SOURCE_DIR when that is set) and
 # built. The logs stay in <build folder>/conformance/. Every run is on a virtual display.
 #
-# One failure is expected and reported as known: the plug-in has a single program and its name is
-# empty, which the validator's "Scan Programs" reports as "has no name". Anything else fails.
+# The tools run with a home folder of their own, empty, and find the LV2 only where the build put
+# it: an installed ~/.lv2/Wavelith.lv2 would otherwise shadow the built one (lilv keeps the first
+# bundle of a URI it meets and drops the rest as duplicates).
+#
+# Two failures are expected and reported as known. The plug-in has a single program and its name
+# is empty, which the validator's "Scan Programs" reports as "has no name". And in random orders,
+# pluginval's "Plugin state restoration" may find "Mid-Side" (its first parameter) restored to 0 or
+# 1 where it last set a value between: it compares with the value its host cached when it set it,
+# and the switch and its saved state hold that value's step (pluginval's open pull request 126,
+# "Snap values for discrete parameters"). It is known only when the restored value is the step of
+# the expected one; anything else fails.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -25,6 +36,11 @@ display="$root/scripts/with-display.sh"
 logs="$build/conformance"
 
 known_validator_failure='Scan Programs: Programlist 000->Program 000: has no name!!!'
+seeds="${PLUGINVAL_SEEDS:-0x507528f 0x111b75e 0x2a2a2a2}"
+
+# An empty home for the tools; the LV2 search path is the built bundle's folder alone.
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
 
 if [ -z "${PLUGINVAL:-}${VST3_VALIDATOR:-}${PLUGINVAL_WINDOWS:-}${VST3_VALIDATOR_WINDOWS:-}" ]; then
     echo "conformance: skipped, none of PLUGINVAL, VST3_VALIDATOR, PLUGINVAL_WINDOWS and VST3_VALIDATOR_WINDOWS is set (DEVELOPERS.md says how to build them)"
@@ -67,13 +83,28 @@ run_pluginval() {
     # pluginval also reads its options from the environment; the ones we choose are given here.
     # It runs in the log folder with core dumps on, so that a crash leaves a backtrace.
     (cd "$logs" && rm -f core && ulimit -c unlimited 2>/dev/null
-     exec env -u SKIP_GUI_TESTS -u STRICTNESS_LEVEL -u REPEAT -u RANDOMISE -u DISABLED_TESTS \
-        "$display" "${pluginval[@]}" --strictness-level 10 "$@" --validate "$bundle") >"$log" 2>&1 || status=$?
+     exec env -u SKIP_GUI_TESTS -u STRICTNESS_LEVEL -u REPEAT -u RANDOMISE -u DISABLED_TESTS -u RANDOM_SEED \
+        "${tool_environment[@]}" "$display" "${pluginval[@]}" --strictness-level 10 "$@" --validate "$bundle") >"$log" 2>&1 || status=$?
     # A Windows pluginval ends its lines with CRLF, and wine's X client says goodbye to the display.
     sed -i -e 's/\r$//' -e '/^X connection to .* broken/d' "$log"
 
     if [ "$status" -eq 0 ] && [ "$(tail -n 1 "$log")" = "SUCCESS" ]; then
         echo "passed ($(grep -m 1 '^Random seed' "$log" || true))"
+        return
+    fi
+
+    # The known one alone: every failed test is Mid-Side found at the step of what was expected.
+    if [ "$status" -eq 1 ] && awk '
+        /^!!! Test [0-9]+ failed: / {
+            failures++
+            if ($0 ~ /failed: Mid-Side not restored on setStateInformation -- Expected value  within 0\.1 of: [0-9.e-]+, Actual value: [0-9.e-]+$/) {
+                n = split($0, words, " "); expected = words[n - 3] + 0; actual = words[n] + 0
+                if (expected > 0 && expected < 1 && actual == (expected >= 0.5 ? 1 : 0)) known++
+            }
+        }
+        END { exit ! (failures > 0 && known == failures) }' "$log"; then
+        grep -E '^!!! ' "$log" | sed 's/^/known: /'
+        echo "passed but for pluginval's cached value of a switch ($(grep -m 1 '^Random seed' "$log" || true))"
         return
     fi
 
@@ -96,11 +127,17 @@ run_pluginval() {
     failed+=("pluginval $name")
 }
 
+tool_environment=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" LV2_PATH="$(dirname "$lv2")")
+
 if [ -n "${PLUGINVAL:-}" ]; then
     run_pluginval vst3 "$vst3"
     run_pluginval vst3-no-gui "$vst3" --skip-gui-tests
     run_pluginval lv2 "$lv2"
     run_pluginval lv2-no-gui "$lv2" --skip-gui-tests
+    for seed in $seeds; do
+        run_pluginval "vst3-$seed" "$vst3" --skip-gui-tests --randomise --random-seed "$seed"
+        run_pluginval "lv2-$seed" "$lv2" --skip-gui-tests --randomise --random-seed "$seed"
+    done
 else
     echo "--- pluginval: skipped, PLUGINVAL is not set"
 fi
@@ -112,7 +149,7 @@ run_validator() {
     shift 2
     echo "--- $name"
     local status=0
-    "$display" "$@" >"$log.raw" 2>&1 || status=$?
+    env "${tool_environment[@]}" "$display" "$@" >"$log.raw" 2>&1 || status=$?
     # The Windows validator writes CRLF line ends.
     tr -d '\r' <"$log.raw" >"$log"
     rm -f "$log.raw"

@@ -15,6 +15,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libgl-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libgtest-dev libgmock-dev libbenchmark-dev libsoxr-dev
+    libsndfile1-dev
     liblilv-dev lv2-dev sordi lilv-utils
     clang libclang-rt-14-dev
     xvfb xauth openbox x11-utils xsettingsd

@@ -16,12 +16,6 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# The window tests share one X display and a window manager with every other test process; on a
-# loaded machine a window can vanish under the framework's X calls or lose a grab. Such a test is
-# run once more before it counts as failed; a real fault fails both times. (Not under
-# ThreadSanitizer, whose reports must never be retried away.)
-retry=(--repeat until-pass:2)
-
 stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz juce8 clap windows}"
 skipped=()
 display="$root/scripts/with-display.sh"
@@ -53,7 +47,7 @@ for stage in $stages; do
             fi
             configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=ON -DWAVELITH_BUILD_BENCHMARKS=ON "${juce[@]}"
             cmake --build "$build" -j "$jobs"
-            "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs" "${retry[@]}"
+            "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs"
             ;;
         asan)
             build="$root/build/test-asan"
@@ -61,7 +55,7 @@ for stage in $stages; do
                 -DWAVELITH_SANITIZE=address -DWAVELITH_BUILD_BENCHMARKS=OFF
             cmake --build "$build" -j "$jobs" --target "${test_targets[@]}"
             (source "$root/scripts/sanitizer-options.sh"
-             WAVELITH_STRESS_SECONDS=1 "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs" "${retry[@]}")
+             WAVELITH_STRESS_SECONDS=1 "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs")
             ;;
         tsan)
             build="$root/build/test-tsan"

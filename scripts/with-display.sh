@@ -5,20 +5,27 @@
 # learn the scale and theme, and under ThreadSanitizer such a child can hang before its exec.
 set -euo pipefail
 
-display_number=$(( 90 + RANDOM % 400 ))
-Xvfb ":$display_number" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it to the descriptor once it accepts
+# clients: a number of our own choosing could be one a parallel run holds already.
+display_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 settings_log="$(mktemp)"
 settings_file="$(mktemp)"
-trap 'kill "$xvfb_pid" "${settings_pid:-}" "${wm_pid:-}" 2>/dev/null || true; rm -f "$settings_log" "$settings_file"' EXIT
+trap 'kill "$xvfb_pid" "${settings_pid:-}" "${wm_pid:-}" 2>/dev/null || true; rm -f "$display_file" "$settings_log" "$settings_file"' EXIT
 
-export DISPLAY=":$display_number"
-for _ in $(seq 1 50); do
-    if xdpyinfo >/dev/null 2>&1; then
+for _ in $(seq 1 300); do
+    if grep -q '^[0-9]\+$' "$display_file" || ! kill -0 "$xvfb_pid" 2>/dev/null; then
         break
     fi
     sleep 0.1
 done
+display_number="$(head -n 1 "$display_file")"
+if ! [[ "$display_number" =~ ^[0-9]+$ ]]; then
+    echo "with-display: Xvfb did not start" >&2
+    exit 1
+fi
+export DISPLAY=":$display_number"
 
 printf '%s\n' 'Gdk/WindowScalingFactor 1' 'Net/ThemeName "Adwaita"' >"$settings_file"
 xsettingsd -c "$settings_file" >"$settings_log" 2>&1 &

@@ -91,4 +91,11 @@ inline std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat&
     return writer;
    #endif
 }
+
+/** Heap allocations the framework's VST3 wrapper makes in each process() call with a stereo
+    input bus. JUCE 7.0.5 copies each input bus's channel mapping there, a std::vector of its
+    channel indices (juce_VST3Common.h, ClientBufferMapperData::setUpInputChannels: `const auto
+    mapping = map[busIndex]`); JUCE 8 takes a reference. Nothing a plug-in sets avoids it.
+*/
+constexpr int vst3WrapperAllocationsPerProcess = JUCE_MAJOR_VERSION >= 8 ? 0 : 1;
 } // namespace wavelith::compat

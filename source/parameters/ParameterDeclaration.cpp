@@ -1,5 +1,7 @@
 #include "parameters/ParameterDeclaration.h"
 
+#include "parameters/SnappedBoolParameter.h"
+
 #include <cmath>
 
 namespace wavelith
@@ -93,7 +95,7 @@ std::unique_ptr<juce::RangedAudioParameter> ParameterDeclaration::create (std::s
         return std::make_unique<juce::AudioParameterChoice> (parameterID, id, choices, juce::roundToInt (defaultValue));
 
     if (isBoolParameter)
-        return std::make_unique<juce::AudioParameterBool> (parameterID, id, defaultValue >= 0.5f);
+        return std::make_unique<SnappedBoolParameter> (parameterID, id, defaultValue >= 0.5f);
 
     if (counter != nullptr)
         return std::make_unique<ChangeCountingParameter> (id, range, defaultValue, std::move (counter));

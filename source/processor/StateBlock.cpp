@@ -57,7 +57,7 @@ bool isSafeToParse (const char* text, size_t length)
 
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxStateBytes)
         return {};
 
     const auto* bytes = static_cast<const char*> (data);

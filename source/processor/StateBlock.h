@@ -9,8 +9,8 @@ namespace wavelith
     text, a zero byte), as AudioProcessor::getXmlFromBinary does, but safe for any bytes a host may
     hand over.
 
-    The envelope is accepted when the block is longer than 8 bytes, starts with the magic number
-    and gives a positive length; min (length, size - 8) bytes of text are then parsed. Unlike the
+    The envelope is accepted when the block is longer than 8 bytes and no longer than
+    maxStateBytes, starts with the magic number and gives a positive length; min (length, size - 8) bytes of text are then parsed. Unlike the
     framework's reader it never looks past the given size (the framework's UTF-8 decoding reads
     the bytes after a truncated multi-byte sequence), refuses text that is not valid UTF-8, and
     refuses what the framework's XML parser mishandles and no saved state contains: elements
@@ -45,4 +45,10 @@ void sanitiseLoadedState (juce::ValueTree& state);
 
 /** The deepest element nesting parseStateBlock accepts; our own states nest two levels deep. */
 constexpr int maxStateNesting = 64;
+
+/** The largest saved state parseStateBlock accepts, and the renderer reads: 1 MiB. Our largest
+    state (both A/B sets, every value at full length, a long preset name) is under 30 KB; a
+    block of 1 MiB parses in milliseconds, where one of 68 MB took 1.1 GB.
+*/
+constexpr int maxStateBytes = 1 << 20;
 } // namespace wavelith

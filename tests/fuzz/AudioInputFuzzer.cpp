@@ -1,8 +1,11 @@
-// Input files reach the renderer through the framework's WAV and AIFF readers: whatever the
-// bytes, opening and reading them the way the renderer does must not crash or read out of bounds.
+// Input files reach the renderer through libsndfile, behind our own look at the chunk headers:
+// whatever the bytes, opening and reading them the way the renderer does must not crash, hang
+// or read out of bounds, and a reader never claims more frames than the input holds.
 
 #include "FuzzSupport.h"
 #include "render/AudioInput.h"
+
+#include <cstring>
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -12,11 +15,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    juce::String error;
-    auto reader = wavelith::render::openAudioInput (formats, std::make_unique<juce::MemoryInputStream> (data, size, false), error);
+    juce::String error, warning;
+    auto reader = wavelith::render::openAudioInput (std::make_unique<juce::MemoryInputStream> (data, size, false), true, error, warning);
 
     if (reader == nullptr)
     {
@@ -33,6 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     for (juce::int64 position = 0; position < length; position += blockLength)
         reader->read (&block, 0, (int) juce::jmin ((juce::int64) blockLength, length - position), position, true, true);
+
+    // WAV and AIFF hold plain samples, at least a byte a frame: more frames than bytes would be
+    // a length taken from the header instead of the file (FLAC and Ogg say theirs in a header).
+    const auto isPlainSamples = size >= 4 && (std::memcmp (data, "RIFF", 4) == 0 || std::memcmp (data, "RF64", 4) == 0
+                                              || std::memcmp (data, "BW64", 4) == 0 || std::memcmp (data, "FORM", 4) == 0);
+
+    if (isPlainSamples && reader->lengthInSamples > (juce::int64) size)
+        wavelith::fuzz::fail ("a reader claims more frames than the input has bytes");
 
     return 0;
 }

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -22,9 +25,10 @@ struct RunResult
     juce::String output;
 };
 
-RunResult runTool (const juce::StringArray& arguments)
+/** Runs the renderer; one still running after `timeoutSeconds` (hung) is killed and fails. */
+RunResult runTool (const juce::StringArray& arguments, int timeoutSeconds = 60)
 {
-    juce::StringArray command { WAVELITH_RENDER_TOOL, "--no-progress" };
+    juce::StringArray command { "timeout", "-s", "KILL", juce::String (timeoutSeconds), WAVELITH_RENDER_TOOL, "--no-progress" };
     command.addArray (arguments);
 
     juce::ChildProcess process;
@@ -34,7 +38,7 @@ RunResult runTool (const juce::StringArray& arguments)
         return result;
 
     result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
+    process.waitForProcessToFinish (1000 * timeoutSeconds);
     result.exitCode = (int) process.getExitCode();
     return result;
 }
@@ -170,11 +174,15 @@ TEST_F (RenderTool, ErrorsAreClearAndLeaveNoOutputBehind)
     notState.replaceWithText ("VC2! but nothing else");
     const auto output = folder.getChildFile ("out.wav").getFullPathName();
     const auto in = input.getFullPathName();
+    const auto hugeState = folder.getChildFile ("huge.state");
+    ASSERT_TRUE (hugeState.create());
+    std::filesystem::resize_file (hugeState.getFullPathName().toStdString(), (std::uintmax_t) 1 << 30); // sparse: reading it would take seconds
 
     struct Case { const char* name; juce::StringArray arguments; int exitCode; const char* message; };
     const Case cases[] = {
         { "missing input", { folder.getChildFile ("nope.wav").getFullPathName(), output }, 3, "no such file" },
-        { "not audio", { notAudio.getFullPathName(), output }, 3, "not a WAV or AIFF file" },
+        { "directory as input", { folder.getFullPathName(), output }, 3, "it is a directory" },
+        { "not audio", { notAudio.getFullPathName(), output }, 3, "not a WAV, AIFF, FLAC or Ogg file" },
         { "three channels", { threeChannels.getFullPathName(), output }, 3, "3 channels" },
         { "unknown parameter", { in, output, "--set", "Drive=3" }, 2, "unknown parameter ID \"Drive\"" },
         { "value out of range", { in, output, "--set", "Input-Gain_ch0=60dB" }, 2, "out of range" },
@@ -185,6 +193,7 @@ TEST_F (RenderTool, ErrorsAreClearAndLeaveNoOutputBehind)
         { "bad block length", { in, output, "--block", "0" }, 2, "--block takes" },
         { "one file only", { in }, 2, "an input and an output file are needed" },
         { "not a state", { in, output, "--state", notState.getFullPathName() }, 2, "is not a saved Wavelith state" },
+        { "state of 1 GB", { in, output, "--state", hugeState.getFullPathName() }, 2, "is too large to be a saved Wavelith state" },
         { "unknown output format", { in, folder.getChildFile ("out.mp3").getFullPathName() }, 4, "use a .wav or .aiff" },
         { "unwritable output", { in, folder.getChildFile ("no/such/folder/out.wav").getFullPathName() }, 4, "cannot write" },
     };
@@ -200,43 +209,104 @@ TEST_F (RenderTool, ErrorsAreClearAndLeaveNoOutputBehind)
     }
 }
 
-TEST_F (RenderTool, FilesWhoseChunksClaimMoreThanTheyHoldAreRefusedAtOnce)
+namespace
 {
-    const auto wav = writeWav ("in.wav", 2, 1000);
-    const auto aiff = writeWav ("in.aiff", 2, 1000);
+// Files put together chunk by chunk, as hostile ones are: sizes may claim anything.
+std::string littleEndian (juce::uint64 value, int bytes)
+{
+    std::string out;
 
-    // 12-bit samples in the AIFF header: the framework's reader would loop forever on them.
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (aiff.loadFileAsData (bytes));
-    auto* begin = static_cast<char*> (bytes.getData());
-    const char commID[] = "COMM";
-    auto* comm = std::search (begin, begin + bytes.getSize(), commID, commID + 4);
-    ASSERT_NE (comm, begin + bytes.getSize());
-    comm[8 + 7] = 12; // the low byte of the sample size
-    const auto twelveBits = folder.getChildFile ("twelve.aiff");
-    ASSERT_TRUE (twelveBits.replaceWithData (bytes.getData(), bytes.getSize()));
+    for (int i = 0; i < bytes; ++i)
+        out += (char) (i < 8 ? (value >> (8 * i)) & 0xff : 0); // zeros past the 64 bits
 
-    struct Case { const char* name; juce::File input; int exitCode; const char* message; };
+    return out;
+}
+
+std::string chunk (const char* id, const std::string& payload, juce::int64 claimedSize = -1)
+{
+    const auto size = claimedSize >= 0 ? (juce::uint64) claimedSize : (juce::uint64) payload.size();
+    return std::string (id, 4) + littleEndian (size, 4) + payload + ((payload.size() & 1) != 0 ? std::string (1, '\0') : std::string());
+}
+
+std::string fmtChunk (int tag, int channels, int bits)
+{
+    const auto frameBytes = (juce::uint64) (channels * bits / 8) & 0xffff;
+    return chunk ("fmt ", littleEndian ((juce::uint64) tag, 2) + littleEndian ((juce::uint64) channels, 2) + littleEndian (48000, 4)
+                              + littleEndian ((48000 * frameBytes) & 0xffffffff, 4) + littleEndian (frameBytes, 2) + littleEndian ((juce::uint64) bits, 2));
+}
+
+std::string riff (const std::string& chunks) { return "RIFF" + littleEndian (chunks.size() + 4, 4) + "WAVE" + chunks; }
+
+std::string rf64 (juce::uint64 audioBytes, const std::string& chunks)
+{
+    return "RF64" + littleEndian (0xffffffff, 4) + "WAVE" + chunk ("ds64", littleEndian (0, 8) + littleEndian (audioBytes, 8) + littleEndian (0, 12)) + chunks;
+}
+
+// 160 stereo frames of 16-bit samples.
+const std::string samples = [] { std::string s; for (int i = 0; i < 320; ++i) s += littleEndian (1000, 2); return s; }();
+const std::string stereo16 = fmtChunk (1, 2, 16);
+} // namespace
+
+TEST_F (RenderTool, HostileFilesAreRefusedOrReadForWhatTheyHold)
+{
+    const auto doubles = [] { std::string s; for (int i = 0; i < 40; ++i) { double v = 0.25; juce::uint64 bits; std::memcpy (&bits, &v, 8); s += littleEndian (bits, 8); } return s; }();
+    std::string deepNesting, aiffWithMarkers;
+    juce::MemoryBlock aiff;
+    ASSERT_TRUE (withChunk (writeWav ("in.aiff", 2, 1000), "markers.aiff", "MARK", 2, { 0xff, 0xff }).loadFileAsData (aiff));
+    aiffWithMarkers.assign (static_cast<const char*> (aiff.getData()), aiff.getSize());
+
+    for (int i = 0; i < 200000; ++i)
+        deepNesting += "<a>";
+
+    struct Case { const char* name; std::string bytes; juce::StringArray options; int exitCode; const char* message; int frames; };
     const Case cases[] = {
-        // The WAV reader allocates what a cue chunk claims.
-        { "cue chunk of 2 GB", withChunk (wav, "cue.wav", "cue ", 0x7ffffff0u, { 1, 0, 0, 0 }), 3, "runs past its end" },
-        // 65535 markers or comments in a two-byte chunk: hours in the AIFF reader.
-        { "markers beyond their chunk", withChunk (aiff, "mark.aiff", "MARK", 2, { 0xff, 0xff }), 3, "runs past its end" },
-        { "comments beyond their chunk", withChunk (aiff, "comt.aiff", "COMT", 2, { 0xff, 0xff }), 3, "runs past its end" },
-        { "marker count cut off", withChunk (aiff, "short.aiff", "MARK", 0, {}), 3, "runs past its end" },
-        { "12-bit samples", twelveBits, 3, "12-bit samples are not supported" },
-        // One marker in the ten bytes it takes (count, id, position, empty name and its pad byte).
-        { "one marker that fits", withChunk (aiff, "marker.aiff", "MARK", 10, { 0, 1, 0, 1, 0, 0, 0, 0, 0, 0 }), 0, "Rendered" },
+        // The metadata the framework's XML parser hung on, overflowed its stack with or read past: never parsed.
+        { "XML processing instruction", riff (stereo16 + chunk ("iXML", "<a><?p?>t</a>") + chunk ("data", samples)), {}, 0, "Rendered", 160 },
+        { "XML nested 200000 deep", riff (stereo16 + chunk ("aXML", deepNesting) + chunk ("data", samples)), {}, 0, "Rendered", 160 },
+        { "XML in invalid UTF-8", riff (stereo16 + chunk ("iXML", "<a b=\"\xf0\x9f\">\xf0") + chunk ("data", samples)), {}, 0, "Rendered", 160 },
+        { "cue chunk of 2 GB", riff (chunk ("cue ", littleEndian (1, 4), 0x7ffffff0) + stereo16 + chunk ("data", samples)), {}, 3, "runs past its end", 0 },
+        // Audio chunks claiming more than there is: refused with both counts, or cut to what is there.
+        { "data of 4 GB", riff (stereo16 + chunk ("data", samples, 0xffffffff)), {}, 3, "promises 1073741823 frames, the file holds 160", 0 },
+        { "data of 2 GB, then a cue chunk", riff (stereo16 + chunk ("data", samples, 0x7ffffff0) + chunk ("cue ", littleEndian (0, 4))), {}, 3, "promises 536870908 frames, the file holds 163", 0 },
+        { "RF64 of 1 TB", rf64 (1ull << 40, stereo16 + chunk ("data", samples, 0xffffffff)), {}, 3, "promises 274877906944 frames, the file holds 160", 0 },
+        { "RF64 that fits", rf64 (samples.size(), stereo16 + chunk ("data", samples, 0xffffffff)), {}, 0, "Rendered", 160 },
+        { "RF64 whose LIST claims 2 GB", rf64 (samples.size(), stereo16 + chunk ("LIST", "INFO", 0x7fffffff) + chunk ("data", samples, 0xffffffff)), {}, 3, "runs past its end", 0 },
+        { "6 s promised, 160 frames held", riff (stereo16 + chunk ("data", samples, 48000 * 4 * 6)), {}, 3, "promises 288000 frames, the file holds 160", 0 },
+        { "allowed to be cut short", riff (stereo16 + chunk ("data", samples, 48000 * 4 * 6)), { "--allow-truncated" }, 0, "warning: ", 160 },
+        { "only a header", riff (stereo16 + chunk ("data", "", 48000 * 4 * 6)), { "--allow-truncated" }, 3, "promises 288000 frames, the file holds 0", 0 },
+        // Headers the framework's readers misread.
+        { "data before fmt", riff (chunk ("data", samples) + stereo16), {}, 3, "no 'data' chunk", 0 },
+        { "no data", riff (stereo16), {}, 3, "no 'data' chunk", 0 },
+        { "65535 channels", riff (fmtChunk (1, 65535, 16) + chunk ("data", samples)), {}, 3, "65535 channels", 0 },
+        { "16-bit float", riff (fmtChunk (3, 2, 16) + chunk ("data", samples)), {}, 3, "16-bit float samples are not supported", 0 },
+        { "64-bit float", riff (fmtChunk (3, 2, 64) + chunk ("data", doubles)), {}, 0, "Rendered", 20 },
+        // 65535 markers in a two-byte chunk kept the framework's AIFF reader busy for hours.
+        { "AIFF markers beyond their chunk", aiffWithMarkers, {}, 0, "Rendered", 1000 },
     };
 
     for (const auto& c : cases)
     {
-        const auto output = folder.getChildFile (juce::String (c.name).replaceCharacter (' ', '-') + ".wav");
-        const auto result = runTool ({ c.input.getFullPathName(), output.getFullPathName() });
+        const auto stem = juce::String (c.name).replaceCharacters (" ,'", "---");
+        const auto input = folder.getChildFile (stem + ".wav");
+        ASSERT_TRUE (input.replaceWithData (c.bytes.data(), c.bytes.size()));
+        const auto output = folder.getChildFile (stem + "-out.wav");
+
+        auto arguments = c.options;
+        arguments.addArray ({ input.getFullPathName(), output.getFullPathName() });
+        const auto result = runTool (arguments, 10);
         EXPECT_EQ (result.exitCode, c.exitCode) << c.name << ": " << result.output;
-        EXPECT_TRUE (result.output.contains (c.message)) << c.name << ": " << result.output;
+        EXPECT_TRUE (result.output.containsIgnoreCase (c.message)) << c.name << ": " << result.output;
         EXPECT_EQ (output.existsAsFile(), c.exitCode == 0) << c.name;
+        EXPECT_EQ (countHiddenFiles(), 0) << c.name << ": no partial file left";
+
+        if (c.exitCode == 0)
+            EXPECT_EQ (readWav (output).getNumSamples(), c.frames) << c.name << ": never padded with silence";
     }
+
+    // A 64-bit float file is read as floats, not as noise.
+    const auto floats = readWav (folder.getChildFile ("64-bit-float-out.wav"));
+    ASSERT_EQ (floats.getNumSamples(), 20);
+    EXPECT_NEAR (floats.getSample (1, 19), 0.25f, 1.0e-5f);
 }
 
 TEST_F (RenderTool, LinearPhaseRenderStartsAsAHostThatHasHeardSilenceBefore)

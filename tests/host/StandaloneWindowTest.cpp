@@ -8,6 +8,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace
 {
@@ -48,8 +50,22 @@ struct PrivateDisplay
 
         if (name.isNotEmpty())
         {
+            // A window mapped before the window manager has announced itself is never managed:
+            // it gets no frame, no focus and no stacking, which a loaded machine made likely.
+            // The holder is a client from before the window manager's start to after its
+            // announcement, so that the server (with -terminate) never sees its last client go
+            // while it is asked whether the window manager is up.
+            // It prints the root window's properties once it is connected: wait for that.
+            juce::ChildProcess holder;
+            char firstByte = 0;
+            holder.start (withDisplay ({ "timeout", "60", "xprop", "-root", "-spy" }), juce::ChildProcess::wantStdOut);
+            holder.readProcessOutput (&firstByte, 1);
             windowManager.start (withDisplay ({ "openbox" }), 0);
-            juce::Thread::sleep (300);
+
+            for (int attempt = 0; attempt < 300 && ! x ({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).contains ("window id"); ++attempt)
+                juce::Thread::sleep (100);
+
+            holder.kill();
         }
     }
 
@@ -154,7 +170,28 @@ juce::Image screenshot (const PrivateDisplay& display, const juce::String& windo
     return {};
 }
 
-// The app's window once it has appeared and painted, or empty.
+// Pictures of the window until one shows what `shows` looks for, or 20 s have passed: the app
+// repaints when its message loop gets to it, and a loaded machine may take seconds. Returns the
+// last picture either way, for the test's own checks to judge.
+juce::Image screenshotShowing (const PrivateDisplay& display, const juce::String& window, const juce::String& name,
+                               const std::function<bool (const juce::Image&)>& shows)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    auto image = screenshot (display, window, name);
+
+    while (! (image.isValid() && shows (image)) && juce::Time::getMillisecondCounter() < end)
+    {
+        juce::Thread::sleep (200);
+        image = screenshot (display, window, name);
+    }
+
+    return image;
+}
+
+bool isPureBlack (juce::Colour c) { return c.getRed() == 0 && c.getGreen() == 0 && c.getBlue() == 0; }
+bool isCurveBlue (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 90 && c.getGreen() < 60; }
+
+// The app's window once it has appeared, or empty.
 juce::String waitForWindow (const PrivateDisplay& display, RunningApp& app)
 {
     juce::String window;
@@ -165,10 +202,17 @@ juce::String waitForWindow (const PrivateDisplay& display, RunningApp& app)
         window = findWindow (display, "Wavelith 1.2");
     }
 
-    if (window.isNotEmpty())
-        juce::Thread::sleep (1500); // the first paints
-
     return window;
+}
+
+// Waits until the window manager has given the window the keyboard focus (a click asks for it;
+// the window manager grants it when it gets to it).
+void waitForFocus (const PrivateDisplay& display, const juce::String& window)
+{
+    const auto id = window.getHexValue64();
+
+    for (int attempt = 0; attempt < 100 && display.x ({ "xdotool", "getactivewindow" }).trim().getLargeIntValue() != id; ++attempt)
+        juce::Thread::sleep (100);
 }
 
 // Presses the real mouse at a point of the screen, drags it up and releases it.
@@ -186,18 +230,13 @@ void dragUp (const PrivateDisplay& display, juce::Point<int> screen, int distanc
     }
 
     display.x ({ "xdotool", "mouseup", "1" });
-    juce::Thread::sleep (800); // the parameter change, the redraw
 }
 
 // Types keys on the real keyboard, into the window that has the focus.
 void pressKeys (const PrivateDisplay& display, const juce::String& keys)
 {
     display.x ({ "xdotool", "key", "--clearmodifiers", keys });
-    juce::Thread::sleep (500); // the parameter changes, the redraw
 }
-
-bool isPureBlack (juce::Colour c) { return c.getRed() == 0 && c.getGreen() == 0 && c.getBlue() == 0; }
-bool isCurveBlue (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 90 && c.getGreen() < 60; }
 
 // The longest run of indices in 0..size-1 for which the predicate holds, allowing gaps of a
 // few indices (the grid lines), as (start, end).
@@ -268,6 +307,17 @@ bool anyNear (const std::vector<int>& rows, int y, int tolerance)
     return std::any_of (rows.begin(), rows.end(), [=] (int r) { return std::abs (r - y) <= tolerance; });
 }
 
+// A picture of the window once its curve passes through `point` (and, when `leaves` is given,
+// no longer through that), for screenshotShowing.
+std::function<bool (const juce::Image&)> curveThrough (juce::Point<int> point, std::optional<juce::Point<int>> leaves = {})
+{
+    return [=] (const juce::Image& image)
+    {
+        const auto rows = blueRows (image, point.x);
+        return anyNear (rows, point.y, 3) && ! (leaves.has_value() && anyNear (rows, leaves->y, 3));
+    };
+}
+
 // The app started on a display of its own, with its window open.
 class StandaloneWindowTest : public testing::Test
 {
@@ -281,6 +331,17 @@ protected:
         ASSERT_TRUE (app->started);
         window = waitForWindow (display, *app);
         ASSERT_TRUE (window.isNotEmpty()) << "no window appeared";
+
+        // Until the window has its final size and the editor has painted into it, a knot found
+        // in a picture may not be where the mouse will press. (Each test its own file: they run
+        // side by side.)
+        screenshotShowing (display, window, juce::String (testing::UnitTest::GetInstance()->current_test_info()->name()) + "-first-paint.png",
+                           [] (const juce::Image& image)
+                           {
+                               const auto view = findCurveView (image);
+                               return std::abs (view.getWidth() - 361) <= 3 && std::abs (view.getHeight() - 361) <= 3
+                                      && anyNear (blueRows (image, view.getCentreX()), view.getCentreY(), 3);
+                           });
     }
 
     PrivateDisplay display;
@@ -318,7 +379,7 @@ TEST_F (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
 
     dragUp (display, windowOrigin (display, window) + knot, 60);
 
-    const auto dragged = screenshot (display, window, "standalone-window-knot-dragged.png");
+    const auto dragged = screenshotShowing (display, window, "standalone-window-knot-dragged.png", curveThrough (knot.translated (0, -60), knot));
     ASSERT_TRUE (dragged.isValid());
 
     const auto rows = blueRows (dragged, knot.x);
@@ -329,21 +390,23 @@ TEST_F (StandaloneWindowTest, TheKeysUndoAndRedoADragInTheWindow)
 {
 
     const auto view = findCurveView (screenshot (display, window, "standalone-undo-before.png"));
-    const auto knot = view.getCentre();
+    const auto knot = view.getCentre(), dragged = knot.translated (0, -60);
     dragUp (display, windowOrigin (display, window) + knot, 60);
-    ASSERT_TRUE (anyNear (blueRows (screenshot (display, window, "standalone-undo-dragged.png"), knot.x), knot.y - 60, 3));
+    ASSERT_TRUE (curveThrough (dragged) (screenshotShowing (display, window, "standalone-undo-dragged.png", curveThrough (dragged, knot))));
 
     // The click of the drag gave the window the keyboard focus.
+    waitForFocus (display, window);
     pressKeys (display, "ctrl+z");
-    const auto undone = blueRows (screenshot (display, window, "standalone-undo-undone.png"), knot.x);
+    const auto undone = blueRows (screenshotShowing (display, window, "standalone-undo-undone.png", curveThrough (knot, dragged)), knot.x);
     EXPECT_TRUE (anyNear (undone, knot.y, 3)) << "the curve is back through the origin";
     EXPECT_FALSE (anyNear (undone, knot.y - 60, 3));
 
     pressKeys (display, "ctrl+shift+z");
-    EXPECT_TRUE (anyNear (blueRows (screenshot (display, window, "standalone-undo-redone.png"), knot.x), knot.y - 60, 3));
+    EXPECT_TRUE (curveThrough (dragged) (screenshotShowing (display, window, "standalone-undo-redone.png", curveThrough (dragged, knot))));
 
     pressKeys (display, "ctrl+z");
+    screenshotShowing (display, window, "standalone-undo-undone-again.png", curveThrough (knot, dragged));
     pressKeys (display, "ctrl+y");
-    EXPECT_TRUE (anyNear (blueRows (screenshot (display, window, "standalone-undo-redone-again.png"), knot.x), knot.y - 60, 3));
+    EXPECT_TRUE (curveThrough (dragged) (screenshotShowing (display, window, "standalone-undo-redone-again.png", curveThrough (dragged, knot))));
 }
 } // namespace

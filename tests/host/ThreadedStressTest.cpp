@@ -74,6 +74,19 @@ private:
     std::thread thread;
 };
 
+// The framework's host side embeds a VST3 editor's X window in an XEmbedComponent, which answers
+// a ConfigureNotify (the window manager placing the window) with a MessageManager::callAsync that
+// holds a plain `this`. Deleted before that message arrives, it is called on freed memory: on a
+// loaded machine, 1 run in 10 on JUCE 8 died so in the host's message thread. So the editor goes
+// only once the X events read so far, and the messages they posted, have been dispatched.
+// (Hiding the window first is no way out: the framework then queries the X window it destroyed.)
+void closeHostedEditor (juce::DocumentWindow& window)
+{
+    wavelith::test::dispatchPendingMessages();
+    wavelith::test::dispatchPendingMessages();
+    window.clearContentComponent();
+}
+
 int expectedLatency (float oversamplingNormalised, float linearPhaseNormalised)
 {
     // The same code in process, configured alike, says what the bundle must report.
@@ -178,7 +191,7 @@ TEST (ThreadedStress, BundleSurvivesAutomationStateChangesEditorsAndRateChanges)
                         window.setContentOwned (editor, true);
                         window.setVisible (true);
                         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-                        window.clearContentComponent();
+                        closeHostedEditor (window);
                     }
 
                     break;
@@ -220,8 +233,14 @@ TEST (ThreadedStress, BundleSurvivesAutomationStateChangesEditorsAndRateChanges)
         if (! settled)
         {
             // Whose view is behind: the host's parameters, or the plug-in's own state?
-            juce::MemoryBlock finalState;
-            plugin->getStateInformation (finalState);
+            // The host's block wraps the plug-in's own in its "IComponent" element, base64.
+            juce::MemoryBlock hostState, finalState;
+            plugin->getStateInformation (hostState);
+
+            if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+                if (const auto* component = xml->getChildByName ("IComponent"))
+                    finalState.fromBase64Encoding (component->getAllSubText());
+
             WavelithAudioProcessor fromState;
             fromState.setStateInformation (finalState.getData(), (int) finalState.getSize());
             const auto& saved = fromState.parameters.oversampling;

@@ -3,6 +3,11 @@
 
 #include "HostedPlugin.h"
 #include "processor/WavelithAudioProcessor.h"
+#include "support/AllocationCounter.h"
+#include "JuceCompat.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <gtest/gtest.h>
 
@@ -157,4 +162,88 @@ TEST (Vst3Audio, BypassedAudioComesOutDelayedByTheReportedLatency)
             ASSERT_EQ (output.getSample (c, i), i < latency ? 0.0f : input.getSample (c, i - latency)) << "channel " << c << ", sample " << i;
 
     hosted->releaseResources();
+}
+
+TEST (Vst3Audio, TheBundlesProcessCallTakesOnlyTheFrameworksCallbackLock)
+{
+    // What a host sees of the audio thread: its own calls of IAudioProcessor::process, counted
+    // from entry to return (the framework's hosting around them allocates and locks on its own).
+    using wavelith::test::ScopedAllocationCounter;
+
+    if (! ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation hooks are not available in this build";
+
+    juce::String error;
+    auto hosted = wavelith::hosting::loadVst3 (wavelith::hosting::getBuiltVst3Bundle(), sampleRate, blockLength, error);
+    ASSERT_NE (hosted, nullptr) << error;
+
+    auto* component = static_cast<Steinberg::Vst::IComponent*> (hosted->getPlatformSpecificData());
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IAudioProcessor* audio = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&audio)), Steinberg::kResultOk);
+
+    for (const auto precision : { juce::AudioProcessor::singlePrecision, juce::AudioProcessor::doublePrecision })
+    {
+        const auto isDouble = precision == juce::AudioProcessor::doublePrecision;
+        SCOPED_TRACE (isDouble ? "double precision" : "single precision");
+        hosted->setProcessingPrecision (precision);
+        hosted->prepareToPlay (sampleRate, blockLength); // setupProcessing, setActive, setProcessing
+
+        juce::AudioBuffer<float> floats (4, blockLength);
+        juce::AudioBuffer<double> doubles (4, blockLength);
+        floats.clear();
+        doubles.clear();
+        float* floatChannels[4];
+        double* doubleChannels[4];
+
+        for (int c = 0; c < 4; ++c)
+        {
+            floatChannels[c] = floats.getWritePointer (c);
+            doubleChannels[c] = doubles.getWritePointer (c);
+        }
+
+        Steinberg::Vst::AudioBusBuffers input {}, output {};
+        input.numChannels = output.numChannels = 2;
+
+        if (isDouble)
+        {
+            input.channelBuffers64 = doubleChannels;
+            output.channelBuffers64 = doubleChannels + 2;
+        }
+        else
+        {
+            input.channelBuffers32 = floatChannels;
+            output.channelBuffers32 = floatChannels + 2;
+        }
+
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = isDouble ? Steinberg::Vst::kSample64 : Steinberg::Vst::kSample32;
+        data.numSamples = blockLength;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &input;
+        data.outputs = &output;
+
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ (audio->process (data), Steinberg::kResultOk);
+
+        constexpr int calls = 100;
+        long allocations = 0, locks = 0;
+
+        for (int i = 0; i < calls; ++i)
+        {
+            ScopedAllocationCounter counter;
+            audio->process (data);
+            allocations += counter.getAllocations();
+            locks += counter.getLocks();
+        }
+
+        // The wrapper takes the framework's callback lock around every call (uncontended but for
+        // the moments the message thread suspends processing), and JUCE 7's copies a vector.
+        EXPECT_EQ (allocations, calls * wavelith::compat::vst3WrapperAllocationsPerProcess);
+        EXPECT_EQ (locks, calls);
+        hosted->releaseResources();
+    }
+
+    audio->release();
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 using namespace wavelith;
 
 using wavelith::hosting::getBuiltVst3Bundle;
@@ -147,6 +151,51 @@ TEST (Vst3Bundle, StateSavedByOneInstanceRestoresInAnother)
     second->setStateInformation (garbage, (int) sizeof (garbage));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (normalisedValues (*second), actual);
+}
+
+TEST (Vst3Bundle, EveryParameterRestoresWhatTheHostReadBeforeTheSaveInAnyOrder)
+{
+    // As a validator in random order: automation leaves every parameter at 0.48, between the
+    // steps of the switches; the state is saved and restored once (a VST3 host then reads every
+    // value back from the plug-in). Then, one parameter after another, in random order: read,
+    // change, restore, and the host must read what it read before.
+    auto plugin = loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    auto parameters = plugin->getParameters();
+    parameters.removeLast(); // the wrapper's bypass
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    plugin->prepareToPlay (48000.0, 512);
+
+    for (auto* parameter : parameters)
+        parameter->setValue (0.48f);
+
+    block.clear();
+    plugin->processBlock (block, midi);
+    plugin->releaseResources();
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto restore = [&]
+    {
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    };
+    restore();
+
+    std::vector<int> order ((size_t) parameters.size());
+    std::iota (order.begin(), order.end(), 0);
+    std::shuffle (order.begin(), order.end(), std::mt19937 (0x507528f));
+
+    for (const auto index : order)
+    {
+        auto* parameter = parameters[index];
+        const auto read = parameter->getValue();
+        parameter->setValue (read < 0.5f ? 0.9f : 0.1f); // across a switch's step
+        restore();
+        EXPECT_NEAR (parameter->getValue(), read, 1.0e-6) << parameter->getName (100);
+    }
 }
 
 //==============================================================================

@@ -127,6 +127,9 @@ TEST (StatePersistence, MalformedBlocksChangeNothing)
     cases.push_back ({ "not XML", envelope ("this is not xml at all") });
     cases.push_back ({ "processing instruction before text", envelope ("<?xml version=\"1.0\"?><WAVELITH-PARAMETERS><?pi x?>text</WAVELITH-PARAMETERS>") });
     cases.push_back ({ "deep nesting", envelope ("<WAVELITH-PARAMETERS>" + juce::String::repeatedString ("<a>", 100000) + "</WAVELITH-PARAMETERS>") });
+    // Well-formed, but larger than any state: refused before it is parsed.
+    cases.push_back ({ "larger than 1 MiB", envelope (validText.replace ("</WAVELITH-PARAMETERS>",
+        juce::String::repeatedString ("<PARAM id=\"Wet_ch0\" value=\"3\"/>", 40000) + "</WAVELITH-PARAMETERS>")) });
 
     // Invalid UTF-8: a lone lead byte right at the end of the block, past the length given.
     juce::MemoryBlock truncatedUtf8 = envelope ("<WAVELITH-PARAMETERS/>");

@@ -6,16 +6,19 @@
 
 namespace wavelith::render
 {
-/** Opens an audio input the way the renderer does: a WAV or AIFF stream the framework's readers
-    understand, with one or two channels, a sample rate from 8 to 768 kHz and a sane length.
+/** Opens an audio input the way the renderer does: WAV (also RF64 and Wave64), AIFF, FLAC or
+    Ogg, with one or two channels, a sample rate from 8 to 768 kHz and a sane length.
 
-    Before any reader sees the stream, its chunks are checked against the file's size: the
-    framework's readers trust the sizes and counts that chunks claim, and a small file claiming
-    much would make them allocate gigabytes or loop for hours.
+    The samples are read with libsndfile, which reads no metadata the renderer has no use for
+    (the framework's readers parse every XML and marker chunk, and hostile ones make them hang,
+    overflow their stack or read past their buffers) and clamps every size to the file.
 
-    @returns the reader, or null with the reason in `error`
+    A file whose header promises more frames than it holds is refused, naming both counts,
+    unless `allowTruncated` is set: then the reader holds exactly the frames that are there,
+    and `warning` says what was cut. Nothing is ever padded with silence.
+
+    @returns the reader (its samples as floats), or null with the reason in `error`
 */
-std::unique_ptr<juce::AudioFormatReader> openAudioInput (juce::AudioFormatManager& formats,
-                                                         std::unique_ptr<juce::InputStream> stream,
-                                                         juce::String& error);
+std::unique_ptr<juce::AudioFormatReader> openAudioInput (std::unique_ptr<juce::InputStream> stream, bool allowTruncated,
+                                                         juce::String& error, juce::String& warning);
 } // namespace wavelith::render

@@ -62,6 +62,8 @@ juce::String getUsage()
            "  --block <n>         block length in samples (1 to 65536, default 512)\n"
            "  --bits <n>          output bit depth (default: as the input); 32-bit WAV is float\n"
            "  --keep-latency      keep the linear-phase delay instead of removing it\n"
+           "  --allow-truncated   render the frames a cut-off input holds (with a warning)\n"
+           "                      instead of refusing it\n"
            "  --no-progress       no progress line\n"
            "  --analyse           print, per channel, what the plug-in makes of a sine and write\n"
            "                      no audio: the whole path at 1x, that is the input gain, the\n"
@@ -209,6 +211,10 @@ std::optional<RenderOptions> parseCommandLine (const juce::StringArray& argument
         else if (argument == "--keep-latency")
         {
             options.compensateLatency = false;
+        }
+        else if (argument == "--allow-truncated")
+        {
+            options.allowTruncated = true;
         }
         else if (argument == "--no-progress")
         {

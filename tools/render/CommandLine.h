@@ -33,6 +33,7 @@ struct RenderOptions
     int blockLength = 512;
     int bitDepth = 0;                                            // 0: as the input
     bool compensateLatency = true;
+    bool allowTruncated = false;                                 // render what a cut-off input holds
     bool showProgress = true;                                    // only ever on a terminal
     juce::File demoOutput;                                       // write the demo signal here instead
     double demoSeconds = 6.0;

@@ -1,5 +1,6 @@
 #include "render/RenderJob.h"
 
+#include "processor/StateBlock.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "render/AudioInput.h"
 #include "render/AudioOutput.h"
@@ -102,7 +103,6 @@ public:
     FileRender (const RenderOptions& optionsToUse, std::ostream& errorStream)
         : options (optionsToUse), err (errorStream), output (options.output)
     {
-        formats.registerBasicFormats();
     }
 
     /** Sets the processor up as the options say, then prints what its curve does to a sine. */
@@ -154,13 +154,16 @@ private:
         const auto inputPath = options.input.getFullPathName();
 
         if (! options.input.existsAsFile())
-            return fail (badInput, "cannot read " + inputPath + ": no such file");
+            return fail (badInput, "cannot read " + inputPath + (options.input.isDirectory() ? ": it is a directory" : ": no such file"));
 
-        juce::String problem;
-        reader = openAudioInput (formats, options.input.createInputStream(), problem);
+        juce::String problem, warning;
+        reader = openAudioInput (options.input.createInputStream(), options.allowTruncated, problem, warning);
 
         if (reader == nullptr)
             return fail (badInput, "cannot read " + inputPath + ": " + problem);
+
+        if (warning.isNotEmpty())
+            err << "wavelith-render: warning: " << inputPath << ": " << warning << '\n';
 
         return success;
     }
@@ -186,6 +189,10 @@ private:
             return success;
 
         juce::MemoryBlock block;
+
+        // Refused before it is read: a saved state is a few KB.
+        if (options.stateFile.getSize() > wavelith::maxStateBytes)
+            return fail (badCommandLine, options.stateFile.getFullPathName() + " is too large to be a saved Wavelith state");
 
         if (! options.stateFile.loadFileAsData (block))
             return fail (badCommandLine, "cannot read the state " + options.stateFile.getFullPathName());
@@ -458,7 +465,6 @@ private:
 
     const RenderOptions& options;
     std::ostream& err;
-    juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
     AudioOutput output;
     WavelithAudioProcessor processor;
