@@ -98,6 +98,18 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     midSideButton.getControl().setButtonText ("Mid Side");
     linearPhaseButton.getControl().setButtonText ("Linear Phase");
 
+    midSideButton.getControl().tooltip.describe ("On: the curve shapes mid and side instead of left and right.");
+    smoothingSlider.getControl().tooltip.describe ("How long the gains, the wet amount and the knots take to glide to a new value.");
+    oversamplingBox.getControl().tooltip.describe ("How many times the host's rate the curve runs at: more keeps its harmonics "
+                                                   "from folding back, and costs more CPU.");
+    linearPhaseButton.getControl().tooltip.describe ("On: linear-phase filters, with a delay the host compensates. "
+                                                     "Off: minimum-phase filters, without delay.");
+    inputGainControl.describe ("The level into the curve: more drives it harder.");
+    outputGainControl.describe ("The level after the curve.");
+    wetControl.describe ("How much of the shaped signal is mixed with the dry one.", "%");
+    symmetryControl.describe ("On: the curve for negative inputs mirrors the one for positive inputs.");
+    removeDcButton.setTooltip ("Takes the offset out of the shaped signal (a 2.5 Hz high-pass).");
+
     gainMeter.backgroundColour = panelColour;
 
     // The outline is the look's text colour at half brightness: grey for the default white.
@@ -141,6 +153,10 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     urlField.setColour (juce::TextEditor::highlightColourId, juce::Colours::black);
     urlField.setText (WAVELITH_COMPANY_WEBSITE, false);
     urlField.setJustification (juce::Justification::left);
+
+    // A click on anything that takes no keys of its own (the background, a label, the meter)
+    // takes the focus here, away from the control that had it.
+    setWantsKeyboardFocus (true);
 
     setSize (designWidth, designHeight);
 }
