@@ -155,7 +155,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     urlField.setJustification (juce::Justification::left);
 
     // A click on anything that takes no keys of its own (the background, a label, the meter)
-    // takes the focus here, away from the control that had it.
+    // takes the focus here, away from the control that had it, and the undo keys still work.
     setWantsKeyboardFocus (true);
 
     setSize (designWidth, designHeight);
@@ -264,8 +264,10 @@ WavelithAudioProcessorEditor::WavelithAudioProcessorEditor (WavelithAudioProcess
     addAndMakeVisible (content);
     setResizable (true, true);
 
-    // A click anywhere in the window gives it the keyboard focus, for the undo and redo keys.
-    setWantsKeyboardFocus (true);
+    // The undo and redo keys reach the editor from whichever of its controls has the focus (the
+    // content takes it where a click lands on none). The editor itself takes none: when the
+    // window system says the window became active, which can come after the click that made it
+    // so, the framework gives the focus to the window's component unless a child has it.
     addKeyListener (&content.undoRedoButtons);
 
     constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);

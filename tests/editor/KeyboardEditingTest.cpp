@@ -40,10 +40,7 @@ protected:
             runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 500);
         }
 
-        // The window system's word that the window is active comes late, and gives the focus to
-        // the editor: it must have come before a click moves the focus elsewhere.
-        runMessageLoopUntil ([this] { return editor->hasKeyboardFocus (true); }, 2000);
-        runMessageLoop (100);
+        runMessageLoop (50);
     }
 
     void TearDown() override
@@ -113,6 +110,11 @@ TEST_F (KeyboardEditingTest, TheFocusFollowsTheClickAwayFromThePresetStrip)
 
     clickKnob (inputGainKnob());
     EXPECT_TRUE (inputGainKnob().hasKeyboardFocus (false));
+
+    // The window system may say that the window became active after the click that made it so.
+    screen->peer().handleFocusGain();
+    EXPECT_TRUE (inputGainKnob().hasKeyboardFocus (false)) << "the knob keeps the focus";
+
     EXPECT_TRUE (screen->press (key (juce::KeyPress::upKey)));
     EXPECT_FLOAT_EQ (plain ("Input-Gain_ch0"), gain + 1.0f) << "the knob took the arrow";
     EXPECT_EQ (getCurrentPresetName (processor), preset) << "no other preset was loaded";
@@ -174,7 +176,6 @@ TEST_F (KeyboardEditingTest, ABurstOfKeysIsOneUndoStepAndAPauseStartsTheNext)
 
     pause();
     EXPECT_EQ (history.getNumUndoSteps(), 1);
-
     screen->press (key (juce::KeyPress::upKey));
     pause();
     EXPECT_EQ (history.getNumUndoSteps(), 2);
@@ -228,6 +229,130 @@ TEST_F (KeyboardEditingTest, DoubleClickResetAndTypedValuesStillWork)
 }
 
 //==============================================================================
+TEST_F (KeyboardEditingTest, TabAndTheNumberKeysSelectAKnotInTheCurveView)
+{
+    auto& view = content().splineEditor;
+    screen->drag (view, { 40.0f, 420.0f }, { 40.0f, 420.0f }, 0); // empty space: the selection stays
+    ASSERT_TRUE (view.hasKeyboardFocus (false));
+    ASSERT_EQ (view.getSelectedKnot(), 7);
+
+    struct Case
+    {
+        juce::KeyPress key;
+        int selected; // index, knot number - 1
+    };
+
+    const Case cases[] = {
+        { key (juce::KeyPress::tabKey), 8 },
+        { key (juce::KeyPress::tabKey, shift), 7 },
+        { key ('3'), 2 },
+        { key ('1'), 0 },
+        { key ('2'), 11 }, // typed quickly after the 1: knot 12
+        { key ('9'), 8 },  // 129 is no knot: knot 9
+        { key ('0'), 9 },  // 90 is none either: 0 alone is knot 10
+        { key ('1'), 0 },
+        { key ('5'), 14 },
+        { key (juce::KeyPress::tabKey), 0 }, // round from the last to the first
+        { key (juce::KeyPress::tabKey, shift), 14 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (screen->press (c.key)) << c.key.getTextDescription();
+        EXPECT_EQ (view.getSelectedKnot(), c.selected) << c.key.getTextDescription();
+        EXPECT_EQ (content().knotEditor.getSelectedKnot(), c.selected) << "the knot panel shows it too";
+    }
+}
+
+TEST_F (KeyboardEditingTest, KeysMoveTheSelectedKnotChangeItsHandlesAndSwitchItInOneUndoStep)
+{
+    auto& view = content().splineEditor;
+    screen->drag (view, { 40.0f, 420.0f }, { 40.0f, 420.0f }, 0);
+    const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+
+    struct Case
+    {
+        juce::KeyPress key;
+        const char* parameter;
+        float expected;
+    };
+
+    // Knot 8 sits at (0, 0) with tangent 1 and smoothness 1, linked.
+    const Case cases[] = {
+        { key (juce::KeyPress::rightKey), "X_k8_ch0", 0.05f },
+        { key (juce::KeyPress::upKey), "Y_k8_ch0", 0.05f },
+        { key (juce::KeyPress::upKey, shift), "Y_k8_ch0", 0.055f },
+        { key (juce::KeyPress::leftKey, shift), "X_k8_ch0", 0.045f },
+        { key (juce::KeyPress::upKey, command), "Tangent_k8_ch0", 1.5f },
+        { key (juce::KeyPress::downKey, command.withFlags (juce::ModifierKeys::shiftModifier)), "Tangent_k8_ch0", 1.45f },
+        { key (juce::KeyPress::leftKey, command), "Smoothness_k8_ch0", 0.99f },
+        { key (juce::KeyPress::rightKey, command), "Smoothness_k8_ch0", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (screen->press (c.key)) << c.key.getTextDescription();
+        EXPECT_NEAR (plain (c.parameter), c.expected, 1e-4) << c.key.getTextDescription();
+    }
+
+    auto& history = processor.editHistory;
+    pause();
+    EXPECT_EQ (history.getNumUndoSteps(), 1) << "the burst on one knot is one step";
+
+    // Alt reaches channel 1, as it does for the mouse: a burst of its own.
+    screen->press (key (juce::KeyPress::downKey, alt));
+    EXPECT_NEAR (plain ("Y_k8_ch1"), -0.05f, 1e-4);
+    EXPECT_NEAR (plain ("Y_k8_ch0"), 0.055f, 1e-4);
+
+    // Space and Return switch the knot as a double-click does; Alt links or unlinks it.
+    EXPECT_TRUE (screen->press (key (juce::KeyPress::spaceKey)));
+    EXPECT_EQ (plain ("enabled_k8"), 0.0f);
+    EXPECT_TRUE (screen->press (key (juce::KeyPress::returnKey)));
+    EXPECT_EQ (plain ("enabled_k8"), 1.0f);
+    EXPECT_TRUE (screen->press (key (juce::KeyPress::spaceKey, alt)));
+    EXPECT_EQ (plain ("linked_k8"), 0.0f);
+    EXPECT_EQ (history.getNumUndoSteps(), 5) << "each switch is a step, and it closed the channel-1 burst";
+
+    for (int i = 0; i < 5; ++i)
+        history.undo();
+
+    for (const auto* id : { "X_k8_ch0", "Y_k8_ch0", "Y_k8_ch1" })
+        EXPECT_EQ (plain (id), 0.0f) << id;
+
+    EXPECT_EQ (plain ("Tangent_k8_ch0"), 1.0f);
+    EXPECT_EQ (plain ("linked_k8"), 1.0f);
+}
+
+TEST_F (KeyboardEditingTest, TheSelectedKnotStaysVisibleWithoutTheMouse)
+{
+    auto& view = content().splineEditor;
+    screen->drag (view, { 40.0f, 420.0f }, { 40.0f, 420.0f }, 0);
+    screen->press (key ('3'));
+
+    // The mouse goes to the meter; the focus leaves the view.
+    screen->click (content().gainMeter);
+    ASSERT_FALSE (view.hasKeyboardFocus (false));
+
+    // The brightest blue on a knot's circle, left of it, where neither the curve nor the
+    // handles pass.
+    const auto ring = [&view] (const juce::Image& image, int knotIndex)
+    {
+        const auto knot = view.getKnotPosition (knotIndex, 0).toInt();
+        auto best = 0;
+        for (int dx = -6; dx <= -4; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                best = juce::jmax (best, (int) image.getPixelAt (knot.x + dx, knot.y + dy).getBlue());
+        return best;
+    };
+
+    const auto image = snapshot (view);
+    EXPECT_TRUE (writePng (image, artefactFile ("curve-selected-knot-without-mouse.png")));
+    EXPECT_GT (ring (image, 2), 20) << "knot 3, selected, is drawn";
+    EXPECT_LT (ring (image, 4), 10) << "knot 5 is not";
+}
+
+//==============================================================================
 TEST_F (KeyboardEditingTest, EveryControlHasATooltipWithItsParameterValueAndPurpose)
 {
     struct Case
@@ -252,6 +377,8 @@ TEST_F (KeyboardEditingTest, EveryControlHasATooltipWithItsParameterValueAndPurp
         { &content().knotEditor.getKnotControl (2)->getControl (0).getControl(), "Tangent_k8_ch0: 1.00\nThe curve's slope at the knot." },
         { &content().removeDcButton, "Remove DC: off\nTakes the offset out of the shaped signal (a 2.5 Hz high-pass)." },
     };
+
+    EXPECT_TRUE (content().splineEditor.getTooltip().contains ("Tab or 1-15 select a knot")) << "the curve view tells its keys";
 
     for (const auto& c : cases)
         EXPECT_EQ (c.control->getTooltip(), c.expected);

@@ -319,6 +319,8 @@ TEST_F (SplineEditorTest, KnotsShowOverTheKnotPanelAreaDimmedWhenDisabled)
     EXPECT_LT (disabled, enabled * 2 / 3);
 
     view.setKnotPanelArea ({});
-    EXPECT_LT (ring (0), 10) << "hidden while the mouse is elsewhere";
+    EXPECT_GT (ring (0), 100) << "the selected knot stays";
+    selection.select (7);
+    EXPECT_LT (ring (0), 10) << "the others hide while the mouse is elsewhere";
 }
 } // namespace
