@@ -8,8 +8,7 @@ namespace
 {
 OversamplingSettings sanitised (OversamplingSettings settings)
 {
-    // Five orders is what the latency table and the cascades hold.
-    settings.maxOrder = std::clamp<std::uint32_t> (settings.maxOrder, 1, 5);
+    settings.maxOrder = std::clamp<std::uint32_t> (settings.maxOrder, 1, maxSupportedOrder);
     return settings;
 }
 
@@ -71,7 +70,7 @@ void TOversampling<double>::setOrder (std::uint32_t n)
     if (settings.linearPhase && n != previousOrder)
         clearCurrentFirResamplers();
 
-    if (n <= 5)
+    if (n <= maxSupportedOrder)
     {
         iirUp.setOrder (n);
         iirDown.setOrder (n);

@@ -14,8 +14,9 @@ namespace polyrate
 {
 //==============================================================================
 /**
-    The oversampling engine: raises a block of audio to 2^order times its rate (order 0 to 5),
-    hands it out pair-interleaved for processing in place, and brings it back down.
+    The oversampling engine: raises a block of audio to 2^order times its rate (order 0 to
+    maxSupportedOrder), hands it out pair-interleaved for processing in place, and brings it
+    back down.
 
     Two interchangeable paths are chosen at run time: linear phase, through FIR resamplers
     (fir/), whose latency the engine measures once per order at construction; and minimum phase,
@@ -34,7 +35,8 @@ class TOversampling<double>
 {
 public:
     /** Builds and sizes every part for the settings, measures the linear-phase latency of every
-        order, and starts at the settings' order and path. maxOrder is kept within 1 to 5.
+        order, and starts at the settings' order and path. maxOrder is kept within 1 to
+        maxSupportedOrder.
 
         @throws std::bad_alloc
     */
@@ -127,6 +129,6 @@ private:
     ChannelBuffer downPlainIn;
     PairInterleavedBuffer upInterleavedOut;
     ChannelBuffer upPlainOut;
-    std::array<std::uint32_t, 5> latencyTable {}; // entry k - 1: order k
+    std::array<std::uint32_t, maxSupportedOrder> latencyTable {}; // entry k - 1: order k
 };
 } // namespace polyrate

@@ -4,6 +4,13 @@
 
 namespace polyrate
 {
+/** The highest oversampling order the library has filters for: factor 2^5 = 32. The IIR
+    cascades have one half-band stage per order, the FIR sets one resampler pair per order, and
+    the engine's latency table one entry per order; adding an order means raising this and
+    designing its IIR stage (iir/IirCascadeBase.h).
+*/
+inline constexpr std::uint32_t maxSupportedOrder = 5;
+
 /** How a buffer holds several channels. */
 enum class SampleLayout : std::uint32_t
 {
@@ -21,8 +28,10 @@ enum class SampleLayout : std::uint32_t
 */
 struct OversamplingSettings
 {
-    /** The highest order prepared, 1 to 5: one FIR resampler pair exists per order up to it. */
-    std::uint32_t maxOrder = 5;
+    /** The highest order prepared, 1 to maxSupportedOrder: one FIR resampler pair exists per
+        order up to it.
+    */
+    std::uint32_t maxOrder = maxSupportedOrder;
 
     /** Channels that are down-sampled. */
     std::uint32_t downChannelCount = 2;

@@ -23,7 +23,7 @@ public:
     /** Builds the converters (see setup). The FIFO starts as 2 channels of 256 frames and the
         required output at firBlockLength.
 
-        @param factor  2^k, k from 1 to 5: the input rate over the output rate
+        @param factor  2^k, k from 1 to maxSupportedOrder: the input rate over the output rate
     */
     DownSampler (std::uint32_t numChannels, double transitionPercent, std::uint32_t firBlockLength, double factor);
 

@@ -1,7 +1,10 @@
 #include "polyrate/fir/FilterDesign.h"
 
+#include "polyrate/OversamplingSettings.h"
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace polyrate::fir
 {
@@ -58,6 +61,8 @@ constexpr HalfbandShape halfbandShapes[] = {
     { 8, 18.7 },   // stage 4
     { 7, 18.65 },  // stage 5
 };
+
+static_assert (std::size (halfbandShapes) == maxSupportedOrder - 1, "a half-band shape for every stage after the first");
 } // namespace
 
 double FilterDesign::besselI0 (double x) noexcept

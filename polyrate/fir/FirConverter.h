@@ -30,7 +30,7 @@ class FirConverter
 public:
     /** Builds the filters.
 
-        @param sourceRate, destinationRate  rates whose ratio is 2^k or 1/2^k, k from 1 to 5
+        @param sourceRate, destinationRate  rates whose ratio is 2^k or 1/2^k, k from 1 to maxSupportedOrder
         @param maxInputLength               the most input samples one process call gets (0 counts
                                             as 1)
         @param transitionPercent            distance from the -3 dB point to the lower rate's

@@ -22,7 +22,7 @@ class UpSampler : public ReSamplerBase
 public:
     /** Builds the converters (see setup). The output starts as 2 channels of 256 frames.
 
-        @param factor  2^k, k from 1 to 5
+        @param factor  2^k, k from 1 to maxSupportedOrder
     */
     UpSampler (std::uint32_t numChannels, double transitionPercent, std::uint32_t firBlockLength, double factor);
 

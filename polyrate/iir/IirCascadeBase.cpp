@@ -46,19 +46,17 @@ void runEveryPair (std::vector<AllpassHalfbandStage<NC>, AlignedAllocator<Allpas
 } // namespace
 
 //==============================================================================
+template <typename Function, std::size_t... index>
+void IirCascadeBase::withStage (std::uint32_t s, Function&& function, std::index_sequence<index...>)
+{
+    // Each stage has its own coefficient count, so its own vector type: one test per stage.
+    (void) ((s == index + 1 ? (function (std::get<index> (stages)), true) : false) || ...);
+}
+
 template <typename Function>
 void IirCascadeBase::withStage (std::uint32_t s, Function&& function)
 {
-    // Each stage has its own coefficient count, so its own vector type.
-    switch (s)
-    {
-        case 1: function (stage1); break;
-        case 2: function (stage2); break;
-        case 3: function (stage3); break;
-        case 4: function (stage4); break;
-        case 5: function (stage5); break;
-        default: break;
-    }
+    withStage (s, std::forward<Function> (function), std::make_index_sequence<maxStages>());
 }
 
 IirCascadeBase::IirCascadeBase (std::uint32_t numChannelsToUse, std::uint32_t maxOrderToUse)
@@ -153,6 +151,7 @@ void IirCascadeBase::upSampleStage (std::uint32_t s, const PairInterleavedBuffer
 void IirCascadeBase::upSampleFirstStage (const double* const* channels, PairInterleavedBuffer& output,
                                          std::uint32_t frames) noexcept
 {
+    auto& stage1 = std::get<0> (stages);
     const auto numPairs = std::min ((std::uint32_t) stage1.size(), output.getNumPairs());
 
     for (std::uint32_t p = 0; p < numPairs; ++p)

@@ -2,18 +2,32 @@
 
 #include "polyrate/iir/AllpassHalfbandStage.h"
 #include "polyrate/iir/HalfbandDesign.h"
+#include "polyrate/OversamplingSettings.h"
 #include "polyrate/PairInterleavedBuffer.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace polyrate
 {
+namespace detail
+{
+/** Whether every stage type of the tuple is instantiated for the count the table gives it. */
+template <typename Stages, std::size_t... index>
+constexpr bool stagesHaveTheirCounts (const std::array<int, sizeof... (index)>& counts, std::index_sequence<index...>)
+{
+    return ((std::tuple_element_t<index, Stages>::value_type::numCoefficients == counts[index]) && ...);
+}
+} // namespace detail
+
 //==============================================================================
 /**
-    What IirUpCascade and IirDownCascade share: up to five 2x allpass half-band stages, one stage
-    object per pair of channels, the stage designs, the configuration and the two work buffers
+    What IirUpCascade and IirDownCascade share: one 2x allpass half-band stage per order (up to
+    maxSupportedOrder), one stage object per pair of channels, the stage designs, the configuration and the two work buffers
     the stages write into in turn.
 
     Stage 1 works next to the base rate and has the narrowest transition band; each further stage
@@ -32,19 +46,27 @@ public:
     /** The transition of stage 1; stage s + 1 has (transition of s + 0.5) · 0.5. */
     static constexpr double firstStageTransition = 0.0443;
 
-    static constexpr std::uint32_t maxStages = 5;
+    static constexpr std::uint32_t maxStages = maxSupportedOrder;
+
+    /** How many allpass coefficients each stage's design takes, stage 1 first: what
+        countHalfbandCoefficients gives for stageAttenuation and the stage's transition
+        (HalfbandDesignTest holds the two together). Each stage's type in Stages is
+        instantiated for its count, so the kernels unroll; a new order adds its count here and
+        its type there, and the assertions below Stages hold the two together.
+    */
+    static constexpr std::array<int, maxStages> stageCoefficientCounts { 11, 5, 3, 3, 2 };
 
     //==============================================================================
     /** Sets the channel count (and so the stage objects), then prepares the work buffers. */
     void setNumChannels (std::uint32_t n);
 
-    /** Sets the highest order the work buffers are sized for, when 1 <= m <= 5, and prepares
-        them; other values are ignored.
+    /** Sets the highest order the work buffers are sized for, when 1 <= m <= maxStages, and
+        prepares them; other values are ignored.
     */
     void setMaxOrder (std::uint32_t m);
 
-    /** Sets the current order, 2^k times the base rate, when 1 <= k <= 5; other values are
-        ignored. No stage memory is cleared: a stage that was idle resumes from its history.
+    /** Sets the current order, 2^k times the base rate, when 1 <= k <= maxStages; other values
+        are ignored. No stage memory is cleared: a stage that was idle resumes from its history.
     */
     void setOrder (std::uint32_t k);
 
@@ -62,7 +84,7 @@ public:
     std::uint32_t getMaxOrder() const noexcept { return maxOrder; }
     std::uint32_t getBlockLength() const noexcept { return blockLength; }
 
-    /** The design of stage s, 1 <= s <= 5. */
+    /** The design of stage s, 1 <= s <= maxStages. */
     const HalfbandDesign& getDesign (std::uint32_t s) const noexcept { return designs[s - 1]; }
 
     /** The two buffers the stages write into in turn. */
@@ -102,11 +124,14 @@ protected:
     template <int NC>
     using StageVector = std::vector<AllpassHalfbandStage<NC>, AlignedAllocator<AllpassHalfbandStage<NC>>>;
 
-    StageVector<11> stage1;
-    StageVector<5> stage2;
-    StageVector<3> stage3;
-    StageVector<3> stage4;
-    StageVector<2> stage5;
+    /** The stages, stage 1 first: one vector of stage objects (one per channel pair) per order. */
+    using Stages = std::tuple<StageVector<11>, StageVector<5>, StageVector<3>, StageVector<3>, StageVector<2>>;
+
+    static_assert (std::tuple_size_v<Stages> == maxStages, "one stage per order");
+    static_assert (detail::stagesHaveTheirCounts<Stages> (stageCoefficientCounts, std::make_index_sequence<maxStages>()),
+                   "each stage's type holds the coefficient count its design takes");
+
+    Stages stages;
     std::array<HalfbandDesign, maxStages> designs;
     std::uint32_t numChannels = 0;
     std::uint32_t order = 1;
@@ -122,5 +147,9 @@ private:
     /** Calls `function (stages)` with stage s's vector (s 1-based; none for other values). */
     template <typename Function>
     void withStage (std::uint32_t s, Function&& function);
+
+    template <typename Function, std::size_t... index>
+    void withStage (std::uint32_t s, Function&& function, std::index_sequence<index...>);
 };
+
 } // namespace polyrate

@@ -16,7 +16,7 @@ class IirDownCascade : public IirCascadeBase
 {
 public:
     /** numChannels channels, work buffers for 256 frames at up to 2^maxOrder times the rate
-        (maxOrder outside 1..5 keeps 5), order 1, every stage memory 0.0.
+        (maxOrder outside 1..maxStages keeps maxStages), order 1, every stage memory 0.0.
     */
     IirDownCascade (std::uint32_t numChannels, std::uint32_t maxOrder);
 

@@ -9,9 +9,9 @@ namespace wavelith
     The plug-in's look: bold white labels, dark text boxes and menus, blue rotary knobs with a
     magenta thumb, and plain square toggle boxes.
 
-    The processor owns one instance for its whole life, scales its sizes and installs it as the
-    framework's default look-and-feel; each editor also sets it on itself, so an open editor
-    keeps this look whichever instance's default is in force. The sizes and colours are public
+    Each editor owns one instance, scales its sizes, sets it on itself and makes it the
+    framework's default while it is the newest open editor, so an open editor keeps this look
+    whichever editor's default is in force. The sizes and colours are public
     so that an owner can adjust them after construction (call applyColours() after changing a
     colour).
 */

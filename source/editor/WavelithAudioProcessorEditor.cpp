@@ -5,13 +5,23 @@
 #include "processor/StateProperties.h"
 #include "processor/WavelithAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace wavelith
 {
 namespace
 {
 const juce::Identifier editorWidthProperty { "editorWidth" };
+
+// The looks of the plug-in's open editors, oldest first (message thread): the newest one is
+// the framework's default, and when its editor closes the one before takes over.
+std::vector<SimpleLookAndFeel*>& openEditorLooks()
+{
+    static std::vector<SimpleLookAndFeel*> looks;
+    return looks;
+}
 
 juce::String idOf (const juce::RangedAudioParameter* parameter)
 {
@@ -37,10 +47,11 @@ juce::GridItem centred (juce::GridItem item)
 } // namespace
 
 //==============================================================================
-WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processorToUse)
+WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processorToUse, const SimpleLookAndFeel& look)
     : processor (processorToUse),
       parameterHub (*processor.parameters.valueTreeState),
       knotSelection (SplineParameters::numKnots, 7),
+      presetManager (processor),
       splineEditor (*processor.parameters.spline, parameterHub, &processor.parameters.symmetry, knotSelection),
       knotEditor (*processor.parameters.spline, parameterHub, idOf (processor.parameters.midSide), knotSelection),
       gainMeter ({ &processor.gainMeterDb[0], &processor.gainMeterDb[1] }, 36.0f,
@@ -64,7 +75,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
       channelLabels (*processor.parameters.valueTreeState, idOf (processor.parameters.midSide), true, &parameterHub),
       undoRedoButtons (processor.editHistory),
       abSwitch (processor.abComparison),
-      presetStrip (processor),
+      presetStrip (presetManager),
       removeDcButton (*processor.parameters.valueTreeState, wavelith::stateProperties::removeDc, "Remove DC",
                       &processor.editHistory),
       background (juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize))
@@ -79,18 +90,8 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     splineEditor.showInputOf (&processor.inputSpan);
 
     gainMeter.refreshOnlyWhenAsked();
-    presetStrip.refreshOnlyWhenAsked();
-    meterAndPresetTicks = parameterHub.everyTick ([this]
-    {
-        gainMeter.refresh();
-
-        // The strip compares every parameter with its preset: 5 Hz is plenty for its mark.
-        if (++ticksSincePresetRefresh >= 4)
-        {
-            ticksSincePresetRefresh = 0;
-            presetStrip.refresh();
-        }
-    });
+    meterTicks = parameterHub.everyTick ([this] { gainMeter.refresh(); });
+    presetChanges = parameterHub.subscribe (presetManager.getParameterIDs(), [this] { presetManager.settingsChanged(); });
 
     oversamplingLabel.setJustificationType (juce::Justification::centred);
     smoothingLabel.setJustificationType (juce::Justification::centred);
@@ -113,7 +114,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     gainMeter.backgroundColour = panelColour;
 
     // The outline is the look's text colour at half brightness: grey for the default white.
-    const auto text = processor.lookAndFeel.textColour;
+    const auto text = look.textColour;
     lineColour = juce::Colour ((juce::uint8) (int) (text.getRed() * 0.5f),
                                (juce::uint8) (int) (text.getGreen() * 0.5f),
                                (juce::uint8) (int) (text.getBlue() * 0.5f),
@@ -132,7 +133,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     inputGainControl.setPanelStyle (style);
     outputGainControl.setPanelStyle (style);
     undoRedoButtons.setColours (panelColour, lineColour);
-    abSwitch.setColours (panelColour, processor.lookAndFeel.rotaryOutlineColour, lineColour);
+    abSwitch.setColours (panelColour, look.rotaryOutlineColour, lineColour);
     presetStrip.setPanelStyle (style);
 
     for (int channel = 0; channel < 2; ++channel)
@@ -255,11 +256,11 @@ void WavelithAudioProcessorEditor::Content::paint (juce::Graphics& g)
 WavelithAudioProcessorEditor::WavelithAudioProcessorEditor (WavelithAudioProcessor& processorToUse)
     : AudioProcessorEditor (processorToUse),
       processor (processorToUse),
-      content (processorToUse)
+      content (processorToUse, lookAndFeel)
 {
-    // The editor carries its own processor's look, so it keeps it whichever instance's look
-    // is the framework's default (which only lives as long as the instance that set it).
-    setLookAndFeel (&processor.lookAndFeel);
+    // The editor carries its own look, so it keeps it whichever editor's look is the
+    // framework's default.
+    setLookAndFeel (&lookAndFeel);
 
     addAndMakeVisible (content);
     setResizable (true, true);
@@ -289,6 +290,27 @@ WavelithAudioProcessorEditor::~WavelithAudioProcessorEditor()
     processor.editHistory.endOpenGestures();
     removeKeyListener (&content.undoRedoButtons);
     setLookAndFeel (nullptr);
+
+    // The framework keeps the default only as a weak reference: hand it on rather than leave
+    // it dangling. (The content still uses the look until it is destroyed, after this.)
+    auto& looks = openEditorLooks();
+    looks.erase (std::remove (looks.begin(), looks.end(), &lookAndFeel), looks.end());
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (&desktop.getDefaultLookAndFeel() == &lookAndFeel)
+        desktop.setDefaultLookAndFeel (looks.empty() ? nullptr : looks.back());
+}
+
+bool WavelithAudioProcessorEditor::installLook()
+{
+    // The look is designed at 125 % of the size the editor shows it at.
+    lookAndFeel.fontSize *= 0.8f;
+    lookAndFeel.textBoxFontSize *= 0.8f;
+    lookAndFeel.rotaryInset *= 0.8f;
+
+    openEditorLooks().push_back (&lookAndFeel);
+    juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+    return true;
 }
 
 void WavelithAudioProcessorEditor::resized()

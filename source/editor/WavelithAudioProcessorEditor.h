@@ -8,10 +8,12 @@
 #include "editor/LinkableControl.h"
 #include "editor/ParameterHub.h"
 #include "editor/PresetStrip.h"
+#include "editor/SimpleLookAndFeel.h"
 #include "editor/SplineEditor.h"
 #include "editor/SplineKnotEditor.h"
 #include "editor/StateTreeToggle.h"
 #include "editor/UndoRedoButtons.h"
+#include "presets/PresetManager.h"
 
 namespace wavelith
 {
@@ -26,6 +28,10 @@ class WavelithAudioProcessor;
     or the corner grip resizes it); the content is scaled uniformly, so no control moves
     relative to another. The width is stored in the parameter tree as "editorWidth", and the
     next editor opens at it.
+
+    The editor owns its look: every child carries it, and while this is the newest open editor
+    of the plug-in it is also the framework's default look-and-feel, which menus and dialogs
+    without an owner of their own take.
 
     This folder starts here: Content lists every view in layout order; the views learn of
     parameter changes through its ParameterHub and share its KnotSelection.
@@ -45,7 +51,8 @@ public:
     class Content : public juce::Component
     {
     public:
-        explicit Content (WavelithAudioProcessor& processor);
+        /** Every control for `processor`, the outline colour taken from `look`. */
+        Content (WavelithAudioProcessor& processor, const SimpleLookAndFeel& look);
 
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -57,6 +64,9 @@ public:
 
         /** The knot that the curve view and the knot panel show; knot 8 when the editor opens. */
         KnotSelection knotSelection;
+
+        /** The current preset and its mark, told of changes by the hub; the strip shows it. */
+        PresetManager presetManager;
 
         SplineEditor splineEditor;
         SplineKnotEditor knotEditor;
@@ -89,16 +99,18 @@ public:
         juce::Image background;
 
     private:
-        // The meter and the preset strip follow the hub's tick instead of timers of their own:
-        // an idle editor then wakes the message thread 20 times a second, not 45.
-        ParameterHub::Subscription meterAndPresetTicks;
-        int ticksSincePresetRefresh = 0;
+        // The meter follows the hub's tick instead of a timer of its own; the preset's mark
+        // follows the hub's notifications of the parameters a preset covers.
+        ParameterHub::Subscription meterTicks, presetChanges;
 
         juce::Image scaledBackground; // `background` at the size it is shown at
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };
 
     //==============================================================================
+    /** The editor's look. Declared first: the content is built in it. */
+    SimpleLookAndFeel lookAndFeel;
+
     /** Builds the content and opens at the stored width (clamped to 330..1320). */
     explicit WavelithAudioProcessorEditor (WavelithAudioProcessor& processor);
     ~WavelithAudioProcessorEditor() override;
@@ -109,7 +121,11 @@ public:
     Content& getContent() noexcept { return content; }
 
 private:
+    /** Scales the look and makes it the framework's default; true. */
+    bool installLook();
+
     WavelithAudioProcessor& processor;
+    bool lookInstalled = installLook(); // before the content, which is built in the look
     Content content;
     juce::ComponentBoundsConstrainer constrainer;
 

@@ -73,7 +73,7 @@ public:
                 settings->order = (std::uint32_t) (int) orderAttachment->value; // the choice index
                 applySettings();
             },
-            juce::NormalisableRange<float> (0.0f, 5.0f, 1.0f, 1.0f));
+            parameters.order->getNormalisableRange());
 
         isConstructed.store (true, std::memory_order_release);
     }

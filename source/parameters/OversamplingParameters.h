@@ -8,7 +8,9 @@ namespace wavelith
 /** The two parameters that configure the oversampling engines. */
 struct OversamplingParameters
 {
-    /** "Oversampling": choice index 0..5 is the order, the factor being 2 to its power. */
+    /** "Oversampling": the choice index is the order (0 to polyrate::maxSupportedOrder), the
+        factor being 2 to its power.
+    */
     juce::AudioParameterChoice* order = nullptr;
 
     /** "Linear-Phase-Oversampling": FIR resamplers (with latency) instead of the allpass cascades. */

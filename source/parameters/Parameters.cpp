@@ -1,6 +1,7 @@
 #include "parameters/Parameters.h"
 
 #include "parameters/ParameterLayoutHelpers.h"
+#include "polyrate/OversamplingSettings.h"
 
 namespace wavelith
 {
@@ -8,57 +9,97 @@ const juce::Identifier WavelithParameters::stateType { "WAVELITH-PARAMETERS" };
 
 namespace
 {
-using Layout = wavelith::ParameterLayout;
-using wavelith::addFloatParameter;
-using wavelith::addToLayout;
+using Declaration = ParameterDeclaration;
 
-const juce::String channel0Suffix = "_ch0";
-const juce::String channel1Suffix = "_ch1";
-const juce::String linkSuffix = "_is_linked";
+// The knots' ranges and which knots start enabled: the declarations and the knot parameters'
+// views are made from these same values. (Functions: the declarations may be built before
+// this file's statics are.)
+juce::NormalisableRange<float> knotRangeX() { return { -2.0f, 2.0f, 0.0001f, 1.0f }; }
+juce::NormalisableRange<float> knotRangeY() { return { -2.0f, 2.0f, 0.0001f, 1.0f }; }
+juce::NormalisableRange<float> knotRangeTangent() { return { -20.0f, 20.0f, 0.01f, 1.0f }; }
 
-LinkableParameter<juce::AudioParameterFloat*> addLinkableFloat (Layout& layout, const juce::String& name,
-                                                                juce::NormalisableRange<float> range,
-                                                                float defaultValue)
+// One choice per order the oversampling library has filters for: "1x" (none) to "32x".
+juce::StringArray oversamplingChoices()
 {
-    LinkableParameter<juce::AudioParameterFloat*> result;
-    result.isLinked = WrappedBoolParameter::createSwitch (layout, name + linkSuffix, true);
-    result.channels[0] = addFloatParameter (layout, name + channel0Suffix, range, defaultValue);
-    result.channels[1] = addFloatParameter (layout, name + channel1Suffix, range, defaultValue);
-    return result;
+    juce::StringArray choices;
+
+    for (std::uint32_t order = 0; order <= polyrate::maxSupportedOrder; ++order)
+        choices.add (juce::String (1u << order) + "x");
+
+    return choices;
+}
+
+bool isKnotEnabledByDefault (int knotIndex)
+{
+    return knotIndex == 7 || knotIndex == 9 || knotIndex == 11;
 }
 } // namespace
 
+//==============================================================================
+WavelithParameters::Declarations::Declarations()
+    : midSide ([]
+      {
+          auto d = Declaration::toggle ("Mid-Side", false);
+          d.isBoolParameter = true;
+          return d;
+      }()),
+      smoothingTime (Declaration::number ("Smoothing-Time", { 0.0f, 500.0f, 1.0f, 1.0f }, 50.0f, "ms")),
+      oversampling (Declaration::choiceOf ("Oversampling", oversamplingChoices(), 0).keptBySession()),
+      linearPhase (Declaration::toggle ("Linear-Phase-Oversampling", false).keptBySession()),
+      symmetry (LinkableDeclaration::of (Declaration::toggle ("Symmetry", true))),
+      wet (LinkableDeclaration::of (Declaration::number ("Wet", { 0.0f, 100.0f, 1.0f, 1.0f }, 100.0f, "%"))),
+      inputGain (LinkableDeclaration::of (Declaration::number ("Input-Gain", { -48.0f, 48.0f, 0.01f, 1.0f }, 0.0f, "dB"))),
+      outputGain (LinkableDeclaration::of (Declaration::number ("Output-Gain", { -48.0f, 48.0f, 0.01f, 1.0f }, 0.0f, "dB"))),
+      knots (SplineParameters::declareKnots ({}, knotRangeX(), knotRangeY(), knotRangeTangent(), isKnotEnabledByDefault))
+{
+    // Host order is creation order: Wet comes before the gains although the members list it last.
+    inHostOrder = { &midSide, &smoothingTime, &oversampling, &linearPhase };
+
+    for (const auto* pair : { &symmetry, &wet, &inputGain, &outputGain })
+        inHostOrder.insert (inHostOrder.end(), { &pair->isLinked, &pair->channels[0], &pair->channels[1] });
+
+    for (const auto& knot : knots)
+    {
+        inHostOrder.insert (inHostOrder.end(), { &knot.enabled, &knot.linked });
+
+        for (const auto& channel : knot.channels)
+            inHostOrder.insert (inHostOrder.end(), { &channel.x, &channel.y, &channel.tangent, &channel.smoothness });
+    }
+}
+
+const ParameterDeclaration* WavelithParameters::Declarations::find (const juce::String& parameterID) const
+{
+    for (const auto* declaration : inHostOrder)
+        if (declaration->id == parameterID)
+            return declaration;
+
+    return nullptr;
+}
+
+const WavelithParameters::Declarations& WavelithParameters::getDeclarations()
+{
+    static const Declarations declarations;
+    return declarations;
+}
+
+//==============================================================================
 WavelithParameters::WavelithParameters (juce::AudioProcessor& processor)
 {
-    Layout layout;
+    const auto& declared = getDeclarations();
+    ParameterLayout layout;
 
-    midSide = addToLayout (layout, std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "Mid-Side", 0 },
-                                                                               "Mid-Side", false));
+    // In the declarations' host order (ParameterLayoutTest holds the two together).
+    midSide = addDeclared<juce::AudioParameterBool> (layout, declared.midSide);
+    smoothingTime = addDeclared<juce::AudioParameterFloat> (layout, declared.smoothingTime);
+    oversampling.order = addDeclared<juce::AudioParameterChoice> (layout, declared.oversampling);
+    oversampling.linearPhase = addDeclaredSwitch (layout, declared.linearPhase);
+    symmetry = addDeclaredSwitches (layout, declared.symmetry);
+    wet = addDeclaredFloats (layout, declared.wet);
+    inputGain = addDeclaredFloats (layout, declared.inputGain);
+    outputGain = addDeclaredFloats (layout, declared.outputGain);
 
-    smoothingTime = addFloatParameter (layout, "Smoothing-Time", juce::NormalisableRange<float> (0.0f, 500.0f, 1.0f, 1.0f), 50.0f);
-
-    oversampling.order = addToLayout (layout, std::make_unique<juce::AudioParameterChoice> (
-                                                  juce::ParameterID { "Oversampling", 0 }, "Oversampling",
-                                                  juce::StringArray { "1x", "2x", "4x", "8x", "16x", "32x" }, 0));
-
-    oversampling.linearPhase = WrappedBoolParameter::createSwitch (layout, "Linear-Phase-Oversampling", false);
-
-    symmetry.isLinked = WrappedBoolParameter::createSwitch (layout, "Symmetry" + linkSuffix, true);
-    symmetry.channels[0] = WrappedBoolParameter::createSwitch (layout, "Symmetry" + channel0Suffix, true);
-    symmetry.channels[1] = WrappedBoolParameter::createSwitch (layout, "Symmetry" + channel1Suffix, true);
-
-    // Host order is creation order: Wet comes before the gains although the members list it last.
-    wet = addLinkableFloat (layout, "Wet", juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f, 1.0f), 100.0f);
-    inputGain = addLinkableFloat (layout, "Input-Gain", juce::NormalisableRange<float> (-48.0f, 48.0f, 0.01f, 1.0f), 0.0f);
-    outputGain = addLinkableFloat (layout, "Output-Gain", juce::NormalisableRange<float> (-48.0f, 48.0f, 0.01f, 1.0f), 0.0f);
-
-    spline = std::make_unique<SplineParameters> (
-        juce::String(), layout,
-        juce::NormalisableRange<float> (-2.0f, 2.0f, 0.0001f, 1.0f),
-        juce::NormalisableRange<float> (-2.0f, 2.0f, 0.0001f, 1.0f),
-        juce::NormalisableRange<float> (-20.0f, 20.0f, 0.01f, 1.0f),
-        [] (int knotIndex) { return knotIndex == 7 || knotIndex == 9 || knotIndex == 11; },
-        std::vector<FixedKnot>());
+    spline = std::make_unique<SplineParameters> (juce::String(), layout, knotRangeX(), knotRangeY(), knotRangeTangent(),
+                                                 isKnotEnabledByDefault, std::vector<FixedKnot>());
 
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr, stateType, std::move (layout));
 }

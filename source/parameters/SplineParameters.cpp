@@ -7,7 +7,46 @@
 
 namespace wavelith
 {
-using wavelith::addFloatParameter;
+std::vector<SplineParameters::KnotDeclarations> SplineParameters::declareKnots (const juce::String& prefix,
+                                                                                juce::NormalisableRange<float> rangeX,
+                                                                                juce::NormalisableRange<float> rangeY,
+                                                                                juce::NormalisableRange<float> rangeTangent,
+                                                                                const std::function<bool (int)>& isKnotEnabledByDefault)
+{
+    const juce::NormalisableRange<float> rangeSmoothness (0.0f, 1.0f, 0.01f, 1.0f);
+
+    // The default tangent is the slope of the line through the default knots.
+    const auto defaultTangent = (rangeY.end - rangeY.start) / (rangeX.end - rangeX.start);
+
+    std::vector<KnotDeclarations> knots;
+    knots.reserve ((size_t) numKnots);
+
+    for (int i = 0; i < numKnots; ++i)
+    {
+        const auto knotSuffix = "_k" + juce::String (i + 1);
+        KnotDeclarations knot;
+        knot.enabled = ParameterDeclaration::toggle (prefix + "enabled" + knotSuffix, isKnotEnabledByDefault (i));
+        knot.linked = ParameterDeclaration::toggle (prefix + "linked" + knotSuffix, true);
+
+        // Knot n sits at n / 16 of the ranges, so the defaults lie evenly on the identity line.
+        const float position = (float) (i + 1) / (float) (numKnots + 1);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto suffix = knotSuffix + (channel == 0 ? "_ch0" : "_ch1");
+            knot.channels[(size_t) channel] = {
+                ParameterDeclaration::number (prefix + "X" + suffix, rangeX, rangeX.convertFrom0to1 (position)),
+                ParameterDeclaration::number (prefix + "Y" + suffix, rangeY, rangeY.convertFrom0to1 (position)),
+                ParameterDeclaration::number (prefix + "Tangent" + suffix, rangeTangent, defaultTangent),
+                ParameterDeclaration::number (prefix + "Smoothness" + suffix, rangeSmoothness, 1.0f)
+            };
+        }
+
+        knots.push_back (std::move (knot));
+    }
+
+    return knots;
+}
 
 SplineParameters::SplineParameters (const juce::String& prefix,
                                     juce::AudioProcessorValueTreeState::ParameterLayout& layout,
@@ -21,33 +60,22 @@ SplineParameters::SplineParameters (const juce::String& prefix,
       rangeY (rangeYToUse),
       rangeTangent (rangeTangentToUse)
 {
-    const juce::NormalisableRange<float> rangeSmoothness (0.0f, 1.0f, 0.01f, 1.0f);
-
-    // The default tangent is the slope of the line through the default knots.
-    const auto defaultTangent = (rangeY.end - rangeY.start) / (rangeX.end - rangeX.start);
-
     knotParameters.reserve ((size_t) numKnots);
 
-    for (int i = 0; i < numKnots; ++i)
+    for (const auto& declared : declareKnots (prefix, rangeX, rangeY, rangeTangent, isKnotEnabledByDefault))
     {
-        const auto knotSuffix = "_k" + juce::String (i + 1);
         KnotParameters knot;
+        knot.enabled = addDeclaredSwitch (layout, declared.enabled, changes);
+        knot.linked = addDeclaredSwitch (layout, declared.linked, changes);
 
-        const auto enabledByDefault = isKnotEnabledByDefault (i);
-        knot.enabled = WrappedBoolParameter::createSwitch (layout, prefix + "enabled" + knotSuffix, enabledByDefault, changes);
-        knot.linked = WrappedBoolParameter::createSwitch (layout, prefix + "linked" + knotSuffix, true, changes);
-
-        // Knot n sits at n / 16 of the ranges, so the defaults lie evenly on the identity line.
-        const float position = (float) (i + 1) / (float) (numKnots + 1);
-
-        for (int channel = 0; channel < 2; ++channel)
+        for (size_t channel = 0; channel < 2; ++channel)
         {
-            const auto suffix = knotSuffix + (channel == 0 ? "_ch0" : "_ch1");
-            auto& values = knot.channels[(size_t) channel];
-            values.x = addFloatParameter (layout, prefix + "X" + suffix, rangeX, rangeX.convertFrom0to1 (position), changes);
-            values.y = addFloatParameter (layout, prefix + "Y" + suffix, rangeY, rangeY.convertFrom0to1 (position), changes);
-            values.tangent = addFloatParameter (layout, prefix + "Tangent" + suffix, rangeTangent, defaultTangent, changes);
-            values.smoothness = addFloatParameter (layout, prefix + "Smoothness" + suffix, rangeSmoothness, 1.0f, changes);
+            const auto& from = declared.channels[channel];
+            auto& values = knot.channels[channel];
+            values.x = addDeclared<juce::AudioParameterFloat> (layout, from.x, changes);
+            values.y = addDeclared<juce::AudioParameterFloat> (layout, from.y, changes);
+            values.tangent = addDeclared<juce::AudioParameterFloat> (layout, from.tangent, changes);
+            values.smoothness = addDeclared<juce::AudioParameterFloat> (layout, from.smoothness, changes);
         }
 
         knot.previousLinked = false;

@@ -2,7 +2,9 @@
 
 #include "parameters/KnotParameters.h"
 #include "parameters/KnotSet.h"
+#include "parameters/ParameterDeclaration.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +25,30 @@ class SplineParameters
 {
 public:
     static constexpr int numKnots = 15;
+
+    /** The declarations of one knot's parameters, in host order: enabled, linked, then channel
+        0's X, Y, Tangent and Smoothness, then channel 1's.
+    */
+    struct KnotDeclarations
+    {
+        ParameterDeclaration enabled, linked;
+
+        struct Channel
+        {
+            ParameterDeclaration x, y, tangent, smoothness;
+        };
+
+        std::array<Channel, 2> channels;
+    };
+
+    /** The knot parameters' declarations, knot 1 first: the one place their IDs, ranges and
+        defaults are written. The constructor builds its parameters from the same call.
+    */
+    static std::vector<KnotDeclarations> declareKnots (const juce::String& prefix,
+                                                       juce::NormalisableRange<float> rangeX,
+                                                       juce::NormalisableRange<float> rangeY,
+                                                       juce::NormalisableRange<float> rangeTangent,
+                                                       const std::function<bool (int)>& isKnotEnabledByDefault);
 
     /** Creates the knot parameters in host order and appends each to the layout as it is made.
 

@@ -35,15 +35,6 @@ struct WrappedBoolParameter
 
     /** Whichever of the two parameters is set (null for an unassigned switch). */
     juce::RangedAudioParameter* getParameter() const noexcept;
-
-    /** Creates a switch in the float form with the given ID (also its name) and default, appends
-        it to the layout and returns the wrapper that views it; given a counter, the switch counts
-        its settings into it (ChangeCountingParameter).
-    */
-    static WrappedBoolParameter createSwitch (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                                              const juce::String& parameterID,
-                                              bool defaultOn,
-                                              std::shared_ptr<ChangeCountingParameter::Counter> counter = nullptr);
 };
 
 } // namespace wavelith

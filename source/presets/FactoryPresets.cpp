@@ -1,5 +1,7 @@
 #include "presets/FactoryPresets.h"
 
+#include "parameters/Parameters.h"
+
 namespace wavelith
 {
 namespace
@@ -105,34 +107,35 @@ Preset makePreset (const Row& row)
         return preset;
 
     auto& v = preset.values;
+    const auto& declared = WavelithParameters::getDeclarations();
     const auto symmetry = row.symmetric ? 1.0f : 0.0f;
 
-    for (const char* channel : { "_ch0", "_ch1" })
+    for (size_t channel = 0; channel < 2; ++channel)
     {
-        v[juce::String ("Symmetry") + channel] = symmetry;
-        v[juce::String ("Input-Gain") + channel] = row.inputGainDb;
-        v[juce::String ("Output-Gain") + channel] = row.outputGainDb;
-        v[juce::String ("Wet") + channel] = row.wetPercent;
+        v[declared.symmetry.channels[channel].id] = symmetry;
+        v[declared.inputGain.channels[channel].id] = row.inputGainDb;
+        v[declared.outputGain.channels[channel].id] = row.outputGainDb;
+        v[declared.wet.channels[channel].id] = row.wetPercent;
     }
 
-    for (int n = 1; n <= 15; ++n)
+    for (size_t n = 0; n < declared.knots.size(); ++n)
     {
-        const auto suffix = "_k" + juce::String (n);
-        const auto used = (size_t) n <= row.knots.size();
-        v["enabled" + suffix] = used ? 1.0f : 0.0f;
+        const auto& knotDeclarations = declared.knots[n];
+        const auto used = n < row.knots.size();
+        v[knotDeclarations.enabled.id] = used ? 1.0f : 0.0f;
 
         if (! used)
             continue;
 
         // Both channels hold the curve, so that unlinking a knot keeps it where it is.
-        const auto& knot = row.knots[(size_t) n - 1];
+        const auto& knot = row.knots[n];
 
-        for (const char* channel : { "_ch0", "_ch1" })
+        for (const auto& channel : knotDeclarations.channels)
         {
-            v["X" + suffix + channel] = knot.x;
-            v["Y" + suffix + channel] = knot.y;
-            v["Tangent" + suffix + channel] = knot.tangent;
-            v["Smoothness" + suffix + channel] = knot.smoothness;
+            v[channel.x.id] = knot.x;
+            v[channel.y.id] = knot.y;
+            v[channel.tangent.id] = knot.tangent;
+            v[channel.smoothness.id] = knot.smoothness;
         }
     }
 

@@ -36,7 +36,8 @@ juce::ValueTree stateTree (const WavelithAudioProcessor& processor)
 
 bool isKeptAcrossPresets (const juce::String& parameterID)
 {
-    return parameterID == "Oversampling" || parameterID == "Linear-Phase-Oversampling";
+    const auto* declaration = WavelithParameters::getDeclarations().find (parameterID);
+    return declaration != nullptr && ! declaration->inPresets;
 }
 
 void applyPreset (WavelithAudioProcessor& processor, const Preset& preset)

@@ -7,7 +7,8 @@ namespace wavelith
 class WavelithAudioProcessor;
 
 /** Whether a parameter is the session's own choice, kept across preset loads and never saved in
-    a preset: "Oversampling" and "Linear-Phase-Oversampling" set the CPU cost and the latency.
+    a preset: what its declaration says ("Oversampling" and "Linear-Phase-Oversampling" set the
+    CPU cost and the latency).
 */
 bool isKeptAcrossPresets (const juce::String& parameterID);
 

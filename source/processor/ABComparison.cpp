@@ -62,13 +62,13 @@ private:
 
 //==============================================================================
 ABComparison::ABComparison (juce::AudioProcessor& processor,
-                            std::initializer_list<const juce::AudioProcessorParameter*> sessionParameters,
+                            const std::function<bool (const juce::RangedAudioParameter&)>& isCompared,
                             EditHistory& historyToUse)
     : history (historyToUse)
 {
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (std::find (sessionParameters.begin(), sessionParameters.end(), parameter) == sessionParameters.end())
+            if (isCompared (*ranged))
                 parameters.push_back (ranged);
 
     model.inactive = readParameters();

@@ -2,6 +2,7 @@
 
 #include "processor/EditHistory.h"
 
+#include <functional>
 #include <vector>
 
 namespace wavelith
@@ -9,8 +10,9 @@ namespace wavelith
 //==============================================================================
 /**
     Two complete sets of parameter values, A and B, to compare by ear: the active set is what
-    the parameters hold, the other one is kept here. Every parameter belongs to the sets except
-    the session's own (the oversampling pair), which switching leaves alone.
+    the parameters hold, the other one is kept here. The sets hold the parameters the owner
+    names (in this plug-in every one but the session's own choices, the oversampling pair, as
+    their declarations say); switching leaves the others alone.
 
     Switching and copying are steps of the edit history; they set the parameters as change
     gestures the host sees, as automation would move them while audio runs. The inactive set
@@ -34,11 +36,11 @@ public:
     */
     static const juce::Identifier stateType;
 
-    /** Compares every parameter of the processor but the session's. A and B start equal, with
-        A active. The processor and the history must outlive this.
+    /** Compares the parameters of the processor for which `isCompared` is true. A and B start
+        equal, with A active. The processor and the history must outlive this.
     */
     ABComparison (juce::AudioProcessor& processor,
-                  std::initializer_list<const juce::AudioProcessorParameter*> sessionParameters,
+                  const std::function<bool (const juce::RangedAudioParameter&)>& isCompared,
                   EditHistory& history);
 
     //==============================================================================

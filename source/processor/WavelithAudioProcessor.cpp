@@ -49,15 +49,8 @@ WavelithAudioProcessor::WavelithAudioProcessor()
                                &oversamplingMutex, { &wetOversampling, &dryOversampling }),
       removeDc (*parameters.valueTreeState, wavelith::stateProperties::removeDc)
 {
-    // The look is designed at 125 % of the size the editor shows it at.
-    lookAndFeel.fontSize *= 0.8f;
-    lookAndFeel.textBoxFontSize *= 0.8f;
-    lookAndFeel.rotaryInset *= 0.8f;
-
     for (auto& value : gainMeterDb)
         value.store (0.0f);
-
-    juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
 
     bypassDelay.setMaximumDelay ((int) wetOversampling.maxLatencySamples());
 
@@ -70,16 +63,7 @@ WavelithAudioProcessor::WavelithAudioProcessor()
     oversamplingAttachments.configureFromParameters();
 }
 
-WavelithAudioProcessor::~WavelithAudioProcessor()
-{
-    // The framework keeps the default only as a weak reference; hand it back rather than
-    // leave it dangling (every other component would fall back to the stock look unannounced).
-    auto& desktop = juce::Desktop::getInstance();
-
-    if (&desktop.getDefaultLookAndFeel() == &lookAndFeel)
-        desktop.setDefaultLookAndFeel (nullptr);
-}
-
+WavelithAudioProcessor::~WavelithAudioProcessor() = default;
 
 //==============================================================================
 const juce::String WavelithAudioProcessor::getName() const

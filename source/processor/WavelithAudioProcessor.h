@@ -5,7 +5,6 @@
 #include "dsp/LatencyDelayLine.h"
 #include "dsp/MixAndMeasure.h"
 #include "dsp/SplineShaper.h"
-#include "editor/SimpleLookAndFeel.h"
 #include "parameters/OversamplingAttachments.h"
 #include "parameters/Parameters.h"
 #include "polyrate/ChannelBuffer.h"
@@ -87,8 +86,8 @@ public:
 
     //==============================================================================
     /** The oversampling settings both engines are built from: the library's defaults (two
-        channels, orders up to 5, 128-frame blocks, order 1 on the minimum-phase path until the
-        parameters are applied).
+        channels, every order the library has, 128-frame blocks, order 1 on the minimum-phase
+        path until the parameters are applied).
     */
     static polyrate::OversamplingSettings makeOversamplingSettings();
 
@@ -184,11 +183,6 @@ private:
     DcFilter dcFilter;
 
 public:
-    /** The editor's look; the framework's default look-and-feel while this instance is the
-        last one constructed, and set on each of this instance's editors.
-    */
-    SimpleLookAndFeel lookAndFeel;
-
     /** Per channel, how many dB the shaping adds (positive) or removes; written by the audio
         thread once per block, read by the editor's gain meter.
     */
@@ -200,7 +194,11 @@ public:
     EditHistory editHistory { *this };
 
     /** The A and B sets of every parameter but the oversampling pair, which stays the session's. */
-    ABComparison abComparison { *this, { parameters.oversampling.order, parameters.oversampling.linearPhase.getParameter() },
+    ABComparison abComparison { *this, [] (const juce::RangedAudioParameter& parameter)
+                                {
+                                    const auto* declaration = Parameters::getDeclarations().find (parameter.paramID);
+                                    return declaration == nullptr || declaration->inAB;
+                                },
                                 editHistory };
 
     /** Per channel, where the shaper's input has been (after the input gain, mid/side while

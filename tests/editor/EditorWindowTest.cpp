@@ -172,11 +172,11 @@ TEST_F (EditorWindowTest, OpensWithKnotEightSelected)
     EXPECT_EQ (content.splineEditor.getSelectedKnot(), 7);
 }
 
-TEST_F (EditorWindowTest, TheEditorCarriesItsProcessorsLook)
+TEST_F (EditorWindowTest, TheEditorCarriesItsOwnLook)
 {
     auto editor = openEditor();
-    EXPECT_EQ (&editor->getLookAndFeel(), &processor.lookAndFeel);
-    EXPECT_EQ (&editor->getContent().knotEditor.getLookAndFeel(), &processor.lookAndFeel);
+    EXPECT_EQ (&editor->getLookAndFeel(), &editor->lookAndFeel);
+    EXPECT_EQ (&editor->getContent().knotEditor.getLookAndFeel(), &editor->lookAndFeel);
 
     // The outline is the look's text colour at half brightness; the panels are black at 0.6.
     EXPECT_EQ (editor->getContent().lineColour, juce::Colour (0xff7f7f7f));

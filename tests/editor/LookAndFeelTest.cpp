@@ -1,5 +1,5 @@
-// The plug-in's look: sizes after the processor's scaling, fonts, colours, the drawn toggle and
-// knob, and the default look-and-feel across several plug-in instances.
+// The plug-in's look: sizes after the editor's scaling, fonts, colours, the drawn toggle and
+// knob, and the default look-and-feel across several editors.
 
 #include "editor/EditorTestSupport.h"
 #include "editor/SimpleLookAndFeel.h"
@@ -27,10 +27,11 @@ juce::Rectangle<int> opaqueBounds (const juce::Image& image, juce::Rectangle<int
 }
 
 //==============================================================================
-TEST (LookAndFeelTest, TheProcessorScalesThreeSizesAndInstallsItAsTheDefault)
+TEST (LookAndFeelTest, TheEditorScalesThreeSizesAndInstallsItAsTheDefault)
 {
     WavelithAudioProcessor processor;
-    const auto& look = processor.lookAndFeel;
+    WavelithAudioProcessorEditor editor (processor);
+    const auto& look = editor.lookAndFeel;
 
     EXPECT_FLOAT_EQ (look.fontSize, 14.4f);
     EXPECT_FLOAT_EQ (look.textBoxFontSize, 12.0f);
@@ -68,7 +69,8 @@ TEST (LookAndFeelTest, ColoursOfTheFrameworkIDs)
 TEST (LookAndFeelTest, LabelFontsDependOnWhereTheLabelSits)
 {
     WavelithAudioProcessor processor;
-    auto& look = processor.lookAndFeel;
+    WavelithAudioProcessorEditor editor (processor);
+    auto& look = editor.lookAndFeel;
 
     juce::Slider slider;
     slider.setLookAndFeel (&look);
@@ -165,29 +167,30 @@ TEST (LookAndFeelTest, ADisabledKnobShowsNoValueArcAndIsDimmed)
 }
 
 //==============================================================================
-TEST (LookAndFeelTest, AnOpenEditorKeepsItsLookWhenAnotherInstanceGoesAway)
+TEST (LookAndFeelTest, AnOpenEditorKeepsItsLookWhenAnotherGoesAway)
 {
-    auto first = std::make_unique<WavelithAudioProcessor>();
-    auto second = std::make_unique<WavelithAudioProcessor>(); // constructed last: its look is the default
-    ASSERT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &second->lookAndFeel);
+    WavelithAudioProcessor first, second;
+    std::unique_ptr<juce::AudioProcessorEditor> firstEditor (first.createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> secondEditor (second.createEditor());
+    auto& firstLook = dynamic_cast<WavelithAudioProcessorEditor&> (*firstEditor).lookAndFeel;
+    const auto* secondLook = &dynamic_cast<WavelithAudioProcessorEditor&> (*secondEditor).lookAndFeel;
+    ASSERT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), secondLook) << "the newest editor's look is the default";
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (first->createEditor());
-    auto& content = dynamic_cast<WavelithAudioProcessorEditor&> (*editor).getContent();
+    auto& content = dynamic_cast<WavelithAudioProcessorEditor&> (*firstEditor).getContent();
+    secondEditor.reset();
 
-    second.reset();
+    // The default passes to the editor still open, which keeps its own look down to its children.
+    EXPECT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &firstLook);
+    EXPECT_EQ (&firstEditor->getLookAndFeel(), &firstLook);
+    EXPECT_EQ (&content.smoothingLabel.getLookAndFeel(), &firstLook);
+    EXPECT_EQ (&content.knotEditor.getActiveButton().getControl().getLookAndFeel(), &firstLook);
 
-    // The default is no longer the destroyed instance's, and the open editor keeps the look
-    // of its own processor, down to its children.
-    EXPECT_NE (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &first->lookAndFeel);
-    EXPECT_EQ (&editor->getLookAndFeel(), &first->lookAndFeel);
-    EXPECT_EQ (&content.smoothingLabel.getLookAndFeel(), &first->lookAndFeel);
-    EXPECT_EQ (&content.knotEditor.getActiveButton().getControl().getLookAndFeel(), &first->lookAndFeel);
-
-    const auto font = first->lookAndFeel.getLabelFont (content.smoothingLabel);
+    const auto font = firstLook.getLabelFont (content.smoothingLabel);
     EXPECT_FLOAT_EQ (font.getHeight(), 14.4f);
     EXPECT_TRUE (font.isBold());
 
-    editor.reset();
-    first.reset();
+    // With the last editor gone the framework's own look is back, no dangling one.
+    firstEditor.reset();
+    EXPECT_EQ (dynamic_cast<SimpleLookAndFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel()), nullptr);
 }
 } // namespace

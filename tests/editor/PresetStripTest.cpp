@@ -235,7 +235,8 @@ TEST_F (PresetStripTest, AChangedKnotShowsTheMarkAndAUserPresetKeepsIt)
     editor.reset();
     WavelithAudioProcessor reopened;
     reopened.setStateInformation (state.getData(), (int) state.getSize());
-    PresetStrip reopenedStrip (reopened);
+    PresetManager reopenedPresets (reopened);
+    PresetStrip reopenedStrip (reopenedPresets);
     EXPECT_EQ (reopenedStrip.getShownName(), "Softer Knee");
     EXPECT_FALSE (reopenedStrip.isModified());
 }

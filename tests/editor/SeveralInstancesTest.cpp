@@ -82,7 +82,7 @@ void runSession (int numInstances, const std::vector<int>& destructionOrder)
         for (int i = 0; i < numInstances; ++i)
             if (const auto& open = instances[(size_t) i]; open.editor != nullptr)
             {
-                EXPECT_EQ (&open.editor->getLookAndFeel(), &open.processor->processor.lookAndFeel)
+                EXPECT_EQ (&open.editor->getLookAndFeel(), &dynamic_cast<wavelith::WavelithAudioProcessorEditor&> (*open.editor).lookAndFeel)
                     << "instance " << i << " after closing " << closing;
                 EXPECT_TRUE (open.editor->createComponentSnapshot (open.editor->getLocalBounds()).isValid());
             }

@@ -85,3 +85,52 @@ TEST (ParameterLayout, ValuesSnapToTheirStepsAndLimits)
         EXPECT_NEAR (c.parameter->get(), c.expected, 1.0e-4f) << c.parameter->getParameterID();
     }
 }
+
+// What presets, A/B, the renderer and other formats read: the declarations say what the host
+// sees, in its order, and only the session's own choices stay out of presets and A/B.
+TEST (ParameterLayout, TheDeclarationsAreWhatTheHostSees)
+{
+    using Kind = ParameterDeclaration::Kind;
+    const auto& declared = WavelithParameters::getDeclarations().inHostOrder;
+    const auto expected = wavelith::test::expectedParameterTable();
+    ASSERT_EQ (declared.size(), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& row = expected[i];
+        const auto& declaration = *declared[i];
+        SCOPED_TRACE (row.id.toStdString());
+
+        EXPECT_EQ (declaration.id, row.id);
+        EXPECT_FLOAT_EQ (declaration.range.start, row.minimum);
+        EXPECT_FLOAT_EQ (declaration.range.end, row.maximum);
+        EXPECT_FLOAT_EQ (declaration.range.interval, row.step);
+        EXPECT_FLOAT_EQ (declaration.defaultValue, row.defaultValue);
+
+        const auto isSwitch = row.kind == ParameterKind::boolean || (row.minimum == 0.0f && row.maximum == 1.0f && row.step == 1.0f);
+        EXPECT_EQ (declaration.kind, row.kind == ParameterKind::choice ? Kind::choice : (isSwitch ? Kind::toggle : Kind::continuous));
+        EXPECT_EQ (declaration.isStepped(), row.kind == ParameterKind::choice || isSwitch);
+
+        const auto isSessions = row.id == "Oversampling" || row.id == "Linear-Phase-Oversampling";
+        EXPECT_EQ (declaration.inPresets, ! isSessions);
+        EXPECT_EQ (declaration.inAB, ! isSessions);
+    }
+
+    struct TextCase { const ParameterDeclaration* declaration; float plain; const char* text; };
+    const auto& d = WavelithParameters::getDeclarations();
+    const TextCase texts[] = {
+        { &d.oversampling, 3.0f, "8x" },
+        { &d.linearPhase, 1.0f, "on" },
+        { &d.midSide, 0.0f, "off" },
+        { &d.inputGain.channels[0], -6.5f, "-6.50dB" },
+        { &d.wet.channels[1], 50.0f, "50%" },
+        { &d.smoothingTime, 20.0f, "20ms" },
+        { &d.knots[0].channels[1].x, 0.25f, "0.2500" },
+    };
+
+    for (const auto& t : texts)
+        EXPECT_EQ (t.declaration->toText (t.plain), t.text) << t.declaration->id;
+
+    EXPECT_EQ (d.oversampling.getNumSteps(), 6);
+    EXPECT_EQ (d.linearPhase.getNumSteps(), 2);
+}

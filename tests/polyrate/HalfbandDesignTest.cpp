@@ -90,6 +90,8 @@ TEST (HalfbandDesign, TheFiveStagesNeedElevenFiveThreeThreeAndTwoCoefficients)
 
         const auto record = polyrate::makeHalfbandDesign (140.0, design.transition);
         EXPECT_EQ (record.coefficientCount, design.coefficientCount);
+        EXPECT_EQ (polyrate::IirCascadeBase::stageCoefficientCounts[(size_t) design.stage - 1], design.coefficientCount)
+            << "the stage's type is instantiated for what its design takes";
         transition = (transition + 0.5) * 0.5;
     }
 }

@@ -1,5 +1,7 @@
 #include "render/ParameterText.h"
 
+#include "parameters/Parameters.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -7,8 +9,13 @@ namespace wavelith::render
 {
 namespace
 {
-bool isSwitch (const juce::RangedAudioParameter& parameter)
+// The kind and unit come from the parameter's declaration; a parameter without one (not ours)
+// is taken for a switch when its range is 0 to 1 in steps of 1.
+bool isSwitch (const juce::RangedAudioParameter& parameter, const ParameterDeclaration* declaration)
 {
+    if (declaration != nullptr)
+        return declaration->kind == ParameterDeclaration::Kind::toggle;
+
     if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
         return true;
 
@@ -29,17 +36,13 @@ std::optional<bool> parseSwitch (const juce::String& text)
     return std::nullopt;
 }
 
-// A whole number, optionally followed by one of the units our parameters are shown in.
-std::optional<double> parseNumber (const juce::String& text)
+// A number, optionally followed by the unit the parameter counts in (in any case).
+std::optional<double> parseNumber (const juce::String& text, const ParameterDeclaration* declaration)
 {
     auto t = text.trim();
 
-    for (const char* unit : { "dB", "db", "DB", "%", "ms" })
-        if (t.endsWith (unit))
-        {
-            t = t.dropLastCharacters ((int) strlen (unit)).trim();
-            break;
-        }
+    if (declaration != nullptr && declaration->unit.isNotEmpty() && t.endsWithIgnoreCase (declaration->unit))
+        t = t.dropLastCharacters (declaration->unit.length()).trim();
 
     if (t.isEmpty())
         return std::nullopt;
@@ -68,7 +71,9 @@ std::optional<float> parseParameterText (const juce::RangedAudioParameter& param
         return std::nullopt;
     }
 
-    if (isSwitch (parameter))
+    const auto* declaration = WavelithParameters::getDeclarations().find (parameter.paramID);
+
+    if (isSwitch (parameter, declaration))
     {
         if (const auto on = parseSwitch (text))
             return *on ? 1.0f : 0.0f;
@@ -77,7 +82,7 @@ std::optional<float> parseParameterText (const juce::RangedAudioParameter& param
         return std::nullopt;
     }
 
-    const auto number = parseNumber (text);
+    const auto number = parseNumber (text, declaration);
 
     if (! number.has_value())
     {
