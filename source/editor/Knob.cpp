@@ -24,13 +24,6 @@ KeySteps Knob::getSteps() const
 
 juce::String Knob::getTooltip()
 {
-    if (tooltip.getUnit().isEmpty() && getTextValueSuffix().isNotEmpty())
-    {
-        auto withSuffix = tooltip;
-        withSuffix.describe (tooltip.getDescription(), getTextValueSuffix().trim());
-        return withSuffix.getText();
-    }
-
     return tooltip.getText();
 }
 

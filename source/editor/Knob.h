@@ -31,9 +31,7 @@ public:
 
     Knob();
 
-    /** What the tooltip shows; Attached binds its parameter. Without a unit of its own the
-        tooltip uses the text box's suffix.
-    */
+    /** What the tooltip shows; Attached binds its parameter. */
     ParameterTooltip tooltip;
 
     /** Ends an open burst of key presses; Attached calls it before it re-binds the knob. */

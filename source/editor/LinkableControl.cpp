@@ -57,10 +57,10 @@ void LinkableControl<T>::followLink()
 }
 
 template <typename T>
-void LinkableControl<T>::describe (const juce::String& whatItDoes, const juce::String& unit)
+void LinkableControl<T>::describe (const juce::String& whatItDoes)
 {
     for (auto& control : controls)
-        control.getControl().tooltip.describe (whatItDoes, unit);
+        control.getControl().tooltip.describe (whatItDoes);
 }
 
 template <typename T>

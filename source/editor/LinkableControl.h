@@ -59,8 +59,8 @@ public:
 
     juce::Label& getLabel() noexcept { return label; }
 
-    /** Says, in both channel controls' tooltips, what the pair does and in which unit. */
-    void describe (const juce::String& whatItDoes, const juce::String& unit = {});
+    /** Says, in both channel controls' tooltips, what the pair does. */
+    void describe (const juce::String& whatItDoes);
 
     /** Sets the panel's colours, row lines and inset, and repaints. */
     void setPanelStyle (const PanelStyle& newStyle);

@@ -1,33 +1,24 @@
 #include "editor/ParameterTooltip.h"
 
+#include "parameters/Parameters.h"
+
 namespace wavelith
 {
-void ParameterTooltip::describe (const juce::String& whatItDoesToUse, const juce::String& unitToUse)
-{
-    whatItDoes = whatItDoesToUse;
-    unit = unitToUse;
-}
-
 juce::String ParameterTooltip::getText() const
 {
     if (bound == nullptr)
-        return whatItDoes;
+        return description;
 
-    const auto first = bound->getName (100) + ": " + valueText (*bound, unit);
-    return whatItDoes.isEmpty() ? first : first + "\n" + whatItDoes;
+    const auto first = bound->getName (100) + ": " + valueText (*bound);
+    return description.isEmpty() ? first : first + "\n" + description;
 }
 
-juce::String ParameterTooltip::valueText (const juce::RangedAudioParameter& parameter, const juce::String& unit)
+juce::String ParameterTooltip::valueText (const juce::RangedAudioParameter& parameter)
 {
-    // A switch is a bool parameter or a float with two steps from 0 to 1.
-    const auto& range = parameter.getNormalisableRange();
-    const auto isSwitch = parameter.isBoolean() || (range.start == 0.0f && range.end == 1.0f && range.interval == 1.0f);
+    if (const auto* declaration = WavelithParameters::getDeclarations().find (parameter.paramID))
+        return declaration->toText (parameter.convertFrom0to1 (parameter.getValue()));
 
-    if (isSwitch)
-        return parameter.getValue() >= 0.5f ? "on" : "off";
-
-    const auto text = parameter.getCurrentValueAsText();
-    return unit.isEmpty() ? text : text + " " + unit;
+    return parameter.getCurrentValueAsText();
 }
 
 } // namespace wavelith

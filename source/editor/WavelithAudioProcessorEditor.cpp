@@ -107,7 +107,7 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
                                                      "Off: minimum-phase filters, without delay.");
     inputGainControl.describe ("The level into the curve: more drives it harder.");
     outputGainControl.describe ("The level after the curve.");
-    wetControl.describe ("How much of the shaped signal is mixed with the dry one.", "%");
+    wetControl.describe ("How much of the shaped signal is mixed with the dry one.");
     symmetryControl.describe ("On: the curve for negative inputs mirrors the one for positive inputs.");
     removeDcButton.setTooltip ("Takes the offset out of the shaped signal (a 2.5 Hz high-pass).");
 

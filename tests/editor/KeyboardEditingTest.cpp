@@ -365,11 +365,11 @@ TEST_F (KeyboardEditingTest, EveryControlHasATooltipWithItsParameterValueAndPurp
     dispatchPendingMessages();
 
     const Case cases[] = {
-        { &inputGainKnob(), "Input-Gain_ch0: 3.50 dB\nThe level into the curve: more drives it harder." },
+        { &inputGainKnob(), "Input-Gain_ch0: 3.50dB\nThe level into the curve: more drives it harder." },
         // Linked, the channel-1 knob moves channel 0's value, and says so.
-        { &content().inputGainControl.getControl (1).getControl(), "Input-Gain_ch0: 3.50 dB\nThe level into the curve: more drives it harder." },
-        { &content().wetControl.getControl (0).getControl(), "Wet_ch0: 100 %\nHow much of the shaped signal is mixed with the dry one." },
-        { &content().smoothingSlider.getControl(), "Smoothing-Time: 50 ms\nHow long the gains, the wet amount and the knots take to glide to a new value." },
+        { &content().inputGainControl.getControl (1).getControl(), "Input-Gain_ch0: 3.50dB\nThe level into the curve: more drives it harder." },
+        { &content().wetControl.getControl (0).getControl(), "Wet_ch0: 100%\nHow much of the shaped signal is mixed with the dry one." },
+        { &content().smoothingSlider.getControl(), "Smoothing-Time: 50ms\nHow long the gains, the wet amount and the knots take to glide to a new value." },
         { &content().midSideButton.getControl(), "Mid-Side: off\nOn: the curve shapes mid and side instead of left and right." },
         { &content().oversamplingBox.getControl(), "Oversampling: 1x\nHow many times the host's rate the curve runs at: more keeps its harmonics from folding back, and costs more CPU." },
         { &content().inputGainControl.getLinkToggle()->getControl(), "Input-Gain_is_linked: on\nOn: both channels use channel 0's value, and both controls move it." },
