@@ -39,6 +39,11 @@ ABSwitch::ABSwitch (ABComparison& comparisonToUse)
     for (auto* button : { &aButton, &bButton, &copyToBButton, &copyToAButton })
         addAndMakeVisible (*button);
 
+    aButton.setTooltip ("Settings A: click to switch to them. Each set keeps its own preset.");
+    bButton.setTooltip ("Settings B: click to switch to them. Each set keeps its own preset.");
+    copyToBButton.setTooltip ("Copy A to B: B takes A's settings and preset.");
+    copyToAButton.setTooltip ("Copy B to A: A takes B's settings and preset.");
+
     comparison.addChangeListener (this);
     update();
 }

@@ -135,6 +135,7 @@ TEST_F (KeyboardEditingTest, KeysMoveAFocusedKnobInStepsWithShiftForFineOnes)
 {
     clickKnob (inputGainKnob());
     ASSERT_TRUE (inputGainKnob().hasKeyboardFocus (false));
+    EXPECT_TRUE (writePng (snapshot (content().inputGainControl), artefactFile ("knob-with-focus.png")));
 
     struct Case
     {
