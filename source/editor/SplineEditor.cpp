@@ -53,9 +53,6 @@ SplineEditor::SplineEditor (SplineParameters& splineParametersToUse,
 
     // A click gives the view the keys that edit the selected knot.
     setWantsKeyboardFocus (true);
-    setTooltip ("The curve of both channels. Drag a knot or its handles; double-click switches a knot (Alt: links it).\n"
-                "Keys: Tab or 1-15 select a knot, arrows move it, Ctrl+arrows change its tangent and smoothness, "
-                "Space switches it; Shift for fine steps, Alt for channel 1.");
     setOpaque (true);
     setSize (400, 400);
     knotPanelArea = getLocalBounds();

@@ -50,7 +50,6 @@ namespace wavelith
     HarmonicsView of the same curve over it.
 */
 class SplineEditor : public juce::Component,
-                     public juce::SettableTooltipClient,
                      private KnotSelection::Listener
 {
 public:

@@ -19,7 +19,10 @@ SplineKnotEditor::SplineKnotEditor (SplineParameters& splineParametersToUse,
     linkedButton.getControl().setButtonText ("Knot is Linked");
     activeButton.getControl().tooltip.describe ("On: the curve passes through this knot.");
     linkedButton.getControl().tooltip.describe ("On: both channels use channel 0's values of this knot.");
-    knotSelector.setTooltip ("The knot this panel shows; the curve view's keys move it too.");
+    // The curve view has no tooltip (it would cover the curve being edited): its keys are told here.
+    knotSelector.setTooltip ("The knot this panel and the curve view edit. In the curve view, Tab or 1-15 select a knot, "
+                             "the arrows move it, Ctrl+arrows change its tangent and smoothness, Space switches it; "
+                             "Shift for fine steps, Alt for channel 1.");
 
     addAndMakeVisible (selectedKnotLabel);
     addAndMakeVisible (channelLabels);

@@ -161,6 +161,20 @@ int countPixels (const juce::Image& image, Predicate&& predicate)
     return count;
 }
 
+/** The brightest blue on the circle of a knot (diameter 10) centred at `knot`, in a small window
+    left of it that neither the curve nor the handles cross: how visibly the knot is drawn.
+*/
+inline int knotRingBlue (const juce::Image& image, juce::Point<int> knot)
+{
+    auto best = 0;
+
+    for (int dx = -6; dx <= -4; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            best = juce::jmax (best, (int) image.getPixelAt (knot.x + dx, knot.y + dy).getBlue());
+
+    return best;
+}
+
 /** True when the two colours differ by at most `tolerance` in each of red, green and blue. */
 inline bool isNear (juce::Colour a, juce::Colour b, int tolerance = 8)
 {

@@ -335,16 +335,9 @@ TEST_F (KeyboardEditingTest, TheSelectedKnotStaysVisibleWithoutTheMouse)
     screen->click (content().gainMeter);
     ASSERT_FALSE (view.hasKeyboardFocus (false));
 
-    // The brightest blue on a knot's circle, left of it, where neither the curve nor the
-    // handles pass.
     const auto ring = [&view] (const juce::Image& image, int knotIndex)
     {
-        const auto knot = view.getKnotPosition (knotIndex, 0).toInt();
-        auto best = 0;
-        for (int dx = -6; dx <= -4; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                best = juce::jmax (best, (int) image.getPixelAt (knot.x + dx, knot.y + dy).getBlue());
-        return best;
+        return knotRingBlue (image, view.getKnotPosition (knotIndex, 0).toInt());
     };
 
     const auto image = snapshot (view);
@@ -379,7 +372,7 @@ TEST_F (KeyboardEditingTest, EveryControlHasATooltipWithItsParameterValueAndPurp
         { &content().removeDcButton, "Remove DC: off\nTakes the offset out of the shaped signal (a 2.5 Hz high-pass)." },
     };
 
-    EXPECT_TRUE (content().splineEditor.getTooltip().contains ("Tab or 1-15 select a knot")) << "the curve view tells its keys";
+    EXPECT_TRUE (content().knotEditor.getKnotSelector().getTooltip().contains ("Tab or 1-15 select a knot")) << "the curve view's keys";
 
     for (const auto& c : cases)
         EXPECT_EQ (c.control->getTooltip(), c.expected);
