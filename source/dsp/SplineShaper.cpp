@@ -572,6 +572,16 @@ std::unique_ptr<SplineShaper> SplineShaper::create()
     return std::make_unique<SplineShaper>();
 }
 
+void SplineShaper::setTargets (const SplineKnot* newTargets, int numKnots, int numFixed, bool snap) noexcept
+{
+    const auto n = (size_t) std::clamp (numKnots, 0, numKnotSlots);
+    std::copy_n (newTargets, n, targets.begin());
+    std::copy_n (newTargets, std::min ((size_t) std::max (numFixed, 0), n), knots.begin());
+
+    if (snap)
+        snapToTargets();
+}
+
 void SplineShaper::snapToTargets() noexcept
 {
     knots = targets;

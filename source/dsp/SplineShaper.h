@@ -21,8 +21,9 @@ namespace wavelith
     the result the sign of x, so that f(-x) = -f(x).
 
     The processor owns one shaper on the heap (it is 64-byte aligned: use create() or plain new).
-    Per block it loads `targets` (through SplineParameters::updateTargets), writes
-    `symmetryFlags` and `smoothingCoefficient`, and runs processBuffer() on the up-sampled frames.
+    Per block it hands it the knot set the parameters give (setTargets, when the set changed),
+    writes `symmetryFlags` and `smoothingCoefficient`, and runs processBuffer() on the
+    up-sampled frames.
     The editor draws the curve with evaluate(), which runs the evaluation of the audio path.
 
     Nothing here allocates, locks or throws.
@@ -40,6 +41,14 @@ public:
     static std::unique_ptr<SplineShaper> create();
 
     //==============================================================================
+    /** Takes the knots the curve is to reach: `numKnots` of them (at most numKnotSlots) into
+        the first target slots. The first `numFixed` are fixed knots, written to the current
+        slots as well, so they never glide. With `snap`, every current slot then jumps to its
+        target (snapToTargets): a knot appeared, vanished or changed its lane, and gliding
+        between unrelated knots would sweep the curve through random shapes.
+    */
+    void setTargets (const SplineKnot* newTargets, int numKnots, int numFixed, bool snap) noexcept;
+
     /** Copies all target slots over the current slots, ending any glide at once. */
     void snapToTargets() noexcept;
 
@@ -114,7 +123,7 @@ public:
     */
     Double2 smoothingCoefficient;
 
-    /** The knot values the parameters ask for, written by SplineParameters::updateTargets. */
+    /** The knot values the parameters ask for, written by setTargets. */
     std::array<SplineKnot, numKnotSlots> targets {};
 
 private:

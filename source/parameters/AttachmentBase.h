@@ -19,8 +19,8 @@ namespace wavelith
     in another order than their writes, and the last one to arrive must not leave an older value
     in place.
 
-    FloatAttachment and BoolAttachment say what a delivery does; this base holds the listener
-    registration, the hand-over and the host's change gestures.
+    ValueAttachment (FloatAttachment, BoolAttachment) says what a delivery does; this base holds
+    the listener registration, the hand-over and the host's change gestures.
 */
 class AttachmentBase : public juce::AudioProcessorValueTreeState::Listener,
                        public juce::AsyncUpdater

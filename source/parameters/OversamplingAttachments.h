@@ -1,7 +1,6 @@
 #pragma once
 
-#include "parameters/BoolAttachment.h"
-#include "parameters/FloatAttachment.h"
+#include "parameters/ValueAttachment.h"
 #include "parameters/OversamplingParameters.h"
 #include "polyrate/Oversampling.h"
 

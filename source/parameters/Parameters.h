@@ -22,7 +22,8 @@ namespace wavelith
     This folder starts here: getDeclarations() is every parameter's one declaration (ID, range,
     default, unit, whether presets and A/B hold it), in host order; the members view the
     parameters built from it; the knots follow in SplineParameters, the attachments
-    (FloatAttachment, BoolAttachment) turn changes into message-thread callbacks.
+    (ValueAttachment: FloatAttachment, BoolAttachment) turn changes into message-thread
+    callbacks.
 */
 class WavelithParameters
 {

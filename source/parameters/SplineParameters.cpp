@@ -126,47 +126,53 @@ void SplineParameters::readKnotSet (KnotSet& set) const noexcept
     set.numSlots = slot;
 }
 
-int SplineParameters::updateTargets (SplineShaper& shaper) noexcept
+SplineParameters::Targets SplineParameters::readTargets (bool always) noexcept
 {
     // Loaded before the values: a setting that lands during the reading shows as a change later.
     const auto changeCount = changes->load (std::memory_order_acquire);
 
-    KnotSet set;
-    readKnotSet (set);
+    if (! always && lastReading.valid && ! lastReading.switchesPending && changeCount == lastReading.changeCount)
+        return { targetSet, false, false };
 
-    std::copy_n (set.slots.begin(), set.numSlots, shaper.targets.begin());
-
-    // Fixed knots are written to the current knots too, so they never glide.
-    std::copy_n (set.slots.begin(), set.numFixed, shaper.knots.begin());
+    readKnotSet (targetSet);
 
     // A knot that appeared, vanished or changed its source lane moves other knots to other slots
     // or lanes; gliding between unrelated knots would sweep the curve through random shapes, so
-    // the curve jumps instead. Only the first changed knot is taken up per call; any later one
-    // still differs from its remembered switches and snaps again next time.
+    // the curve jumps instead. Only the first changed knot is taken up per reading; any later
+    // one still differs from its remembered switches and snaps again next time.
     const auto numSets = std::min (knotParameters.size(), (size_t) KnotSet::maxKnots);
-    auto switchesPending = false;
+    auto snap = false, switchesPending = false;
 
-    for (size_t i = 0; i < numSets; ++i)
+    for (size_t i = 0; i < numSets && ! snap; ++i)
     {
-        if (knotParameters[i].haveFlagsChanged (set.knots[i]))
+        if (knotParameters[i].haveFlagsChanged (targetSet.knots[i]))
         {
-            shaper.snapToTargets();
+            snap = true;
             switchesPending = i + 1 < numSets;
-            break;
         }
     }
 
-    loaded = { &shaper, changeCount, switchesPending, set.numSlots };
-    return set.numSlots;
+    lastReading = { true, changeCount, switchesPending };
+    return { targetSet, true, snap };
+}
+
+int SplineParameters::updateTargets (SplineShaper& shaper) noexcept
+{
+    const auto targets = readTargets (true);
+    shaper.setTargets (targets.set.slots.data(), targets.set.numSlots, targets.set.numFixed, targets.snap);
+    loadedShaper = &shaper;
+    return targets.set.numSlots;
 }
 
 int SplineParameters::updateTargetsIfChanged (SplineShaper& shaper) noexcept
 {
-    if (&shaper == loaded.shaper && ! loaded.switchesPending
-        && changes->load (std::memory_order_acquire) == loaded.changeCount)
-        return loaded.numSlots;
+    const auto targets = readTargets (&shaper != loadedShaper);
 
-    return updateTargets (shaper);
+    if (targets.changed)
+        shaper.setTargets (targets.set.slots.data(), targets.set.numSlots, targets.set.numFixed, targets.snap);
+
+    loadedShaper = &shaper;
+    return targets.set.numSlots;
 }
 
 } // namespace wavelith

@@ -70,27 +70,44 @@ public:
     /** Reads every knot parameter once and builds the curve's knot set from that reading: the
         one place that decides which knots take part, in which slot and on which lane.
 
-        Any thread: lock-free atomic reads, no allocation. The audio path loads the set into the
-        shaper (updateTargets), the editor draws it.
+        Any thread: lock-free atomic reads, no allocation. The audio path takes the set through
+        readTargets(), the editor draws it.
     */
     void readKnotSet (KnotSet& set) const noexcept;
 
-    /** Loads the knot set into the shaper's targets (fixed knots into its current knots as
-        well) and snaps the shaper's current knots to them when a knot was enabled, disabled,
-        linked or unlinked since the last call.
+    /** What the audio path hands the shaper (SplineShaper::setTargets). */
+    struct Targets
+    {
+        /** The knot set; its slots are the targets, numSlots the number of active knots. */
+        const KnotSet& set;
 
-        Audio thread: no allocation, no lock.
+        /** Whether the set was read again (else it is the one the last call gave). */
+        bool changed;
+
+        /** Whether the curve must jump to the set: a knot was enabled, disabled, linked or
+            unlinked since the last reading.
+        */
+        bool snap;
+    };
+
+    /** The knot set for the audio path, read again only when a knot parameter has been set
+        since the last reading began, that reading left changed switches to take up (only the
+        first changed knot is taken up per reading), or `always` is set: one atomic load
+        otherwise instead of 150 parameters.
+
+        Audio thread (one reader): no allocation, no lock. The set stays valid until the next call.
+    */
+    Targets readTargets (bool always = false) noexcept;
+
+    /** Reads the targets and loads them into the shaper, snapping it as readTargets says.
 
         @returns the number of active knots, that is of target slots written
     */
     int updateTargets (SplineShaper& shaper) noexcept;
 
     /** updateTargets, skipped when it would change nothing: when the shaper is the one the last
-        call loaded, no knot parameter has been set since that call began reading, and that call
-        left no changed switches to take up. One atomic load then instead of 150 parameters.
-
-        Audio thread: no allocation, no lock. The shaper's targets and fixed knots must not be
-        written by anyone else in between.
+        call loaded and readTargets finds nothing new. The shaper's targets and fixed knots must
+        not be written by anyone else in between.
 
         @returns the number of active knots, as updateTargets does
     */
@@ -111,16 +128,17 @@ private:
     /** Counts every setting of a knot parameter (each of them shares it). */
     std::shared_ptr<ChangeCountingParameter::Counter> changes = std::make_shared<ChangeCountingParameter::Counter> (0u);
 
-    /** What the last updateTargets loaded, and from which count on. */
-    struct LoadedTargets
+    /** What the last readTargets read, and from which count on. */
+    struct LastReading
     {
-        const SplineShaper* shaper = nullptr;
+        bool valid = false;
         std::uint32_t changeCount = 0;
-        bool switchesPending = false; // a changed knot's switches are left for the next load
-        int numSlots = 0;
+        bool switchesPending = false; // a changed knot's switches are left for the next reading
     };
 
-    LoadedTargets loaded;
+    LastReading lastReading;
+    KnotSet targetSet;
+    const SplineShaper* loadedShaper = nullptr; // the shaper updateTargetsIfChanged loaded last
 };
 
 } // namespace wavelith

@@ -41,7 +41,6 @@ WavelithAudioProcessor::WavelithAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this),
       shaper (SplineShaper::create()),
-      meterState (std::make_unique<MeterState>()),
       oversamplingSettings (makeOversamplingSettings()),
       wetOversampling (oversamplingSettings),
       dryOversampling (oversamplingSettings),
@@ -176,11 +175,21 @@ void WavelithAudioProcessor::processInChunks (juce::AudioBuffer<Sample>& buffer)
         publishMeter();
 }
 
+int WavelithAudioProcessor::loadKnotTargets (bool always) noexcept
+{
+    const auto targets = parameters.spline->readTargets (always);
+
+    if (targets.changed)
+        shaper->setTargets (targets.set.slots.data(), targets.set.numSlots, targets.set.numFixed, targets.snap);
+
+    return targets.set.numSlots;
+}
+
 WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings() noexcept
 {
     BlockSettings settings;
     settings.midSide = parameters.midSide->get();
-    settings.numActiveKnots = parameters.spline->updateTargetsIfChanged (*shaper);
+    settings.numActiveKnots = loadKnotTargets (false);
 
     // The bypass line only needs a history while there is a latency to keep bypassed audio in.
     settings.writeBypassHistory = getLatencySamples() > 0;
@@ -191,7 +200,7 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
     const auto smoothingTime = 0.001 * (double) parameters.smoothingTime->get();
     const auto order = (double) wetOversampling.getSettings().order;
     settings.gainCoefficient = conversions.gainCoefficient.get (gainAlpha, { sampleRate, smoothingTime });
-    settings.meterCoefficient = conversions.meterCoefficient.get (meterAlpha, { sampleRate });
+    const auto meterCoefficient = conversions.meterCoefficient.get (meterAlpha, { sampleRate });
     const auto knotCoefficient = conversions.knotCoefficient.get ([] (double rate, double time, double o)
                                                                   { return knotAlpha (rate, time, (int) o); },
                                                                   { sampleRate, smoothingTime, order });
@@ -208,12 +217,10 @@ WavelithAudioProcessor::BlockSettings WavelithAudioProcessor::readBlockSettings(
     }
 
     shaper->symmetryFlags = Double2 (symmetry[0], symmetry[1]);
-    settings.wetTarget = Double2 (wetTargets[0], wetTargets[1]);
     settings.inputGainTarget = Double2 (inputGainTargets[0], inputGainTargets[1]);
-    settings.outputGainTarget = Double2 (outputGainTargets[0], outputGainTargets[1]);
-
-    // Decided for the whole block: a wet glide that ends inside it is still blended to its end.
-    settings.mode = classifyMix (settings.wetTarget, wetState);
+    settings.mix = outputMixer.startBlock (Double2 (wetTargets[0], wetTargets[1]),
+                                           Double2 (outputGainTargets[0], outputGainTargets[1]),
+                                           settings.inputGainTarget, settings.gainCoefficient, meterCoefficient);
     return settings;
 }
 
@@ -266,7 +273,7 @@ void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32
 
     auto& upSampled = wetOversampling.upSampledOutput();
 
-    if (settings.mode != MixMode::fullyDry && settings.numActiveKnots >= 1)
+    if (settings.mix.mode != MixMode::fullyDry && settings.numActiveKnots >= 1)
         shaper->processBuffer (upSampled.getPair (0), upSampled.getNumFrames(), settings.numActiveKnots);
 
     wetOversampling.downSample (upSampled, n);
@@ -275,15 +282,13 @@ void WavelithAudioProcessor::processChunk (double* ch0, double* ch1, std::uint32
     auto& wet = wetOversampling.downSampledOutput();
     auto& dry = dryOversampling.downSampledOutput();
 
-    if (settings.mode != MixMode::fullyDry)
+    if (settings.mix.mode != MixMode::fullyDry)
         dcFilter.process (wet.getPair (0), n, settings.removeDc, settings.sampleRate, settings.gainCoefficient);
 
-    mixAndMeasure (wet.getPair (0), dry.getPair (0), n, settings.mode, settings.gainCoefficient, settings.meterCoefficient,
-                   settings.wetTarget, wetState, settings.outputGainTarget, outputGainState, settings.inputGainTarget,
-                   *meterState);
+    outputMixer.mix (wet.getPair (0), dry.getPair (0), n, settings.mix);
 
     double* const output[] = { ch0, ch1 };
-    (settings.mode == MixMode::fullyDry ? dry : wet).deinterleave (output, 2, n);
+    (settings.mix.mode == MixMode::fullyDry ? dry : wet).deinterleave (output, 2, n);
 
     if (settings.midSide)
         decodeMidSide (ch0, ch1, n);
@@ -303,20 +308,19 @@ void WavelithAudioProcessor::mixSilentFrames (std::uint32_t numFrames, const Blo
         const auto n = std::min (numFrames - done, chunkLength);
         std::fill (wet, wet + 2 * (std::size_t) n, 0.0);
 
-        if (settings.mode != MixMode::fullyDry)
+        if (settings.mix.mode != MixMode::fullyDry)
             dcFilter.process (wet, n, settings.removeDc, settings.sampleRate, settings.gainCoefficient);
 
-        mixAndMeasure (wet, dry, n, settings.mode, settings.gainCoefficient, settings.meterCoefficient,
-                       settings.wetTarget, wetState, settings.outputGainTarget, outputGainState, settings.inputGainTarget,
-                       *meterState);
+        outputMixer.mix (wet, dry, n, settings.mix);
         done += n;
     }
 }
 
 void WavelithAudioProcessor::publishMeter() noexcept
 {
-    gainMeterDb[0].exchange ((float) meterState->gainDb[0]);
-    gainMeterDb[1].exchange ((float) meterState->gainDb[1]);
+    const auto& meter = outputMixer.getMeter();
+    gainMeterDb[0].exchange ((float) meter.gainDb[0]);
+    gainMeterDb[1].exchange ((float) meter.gainDb[1]);
 }
 
 bool WavelithAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }
@@ -327,9 +331,8 @@ bool WavelithAudioProcessor::isMidiEffect() const { return false; }
 
 void WavelithAudioProcessor::reset()
 {
-    parameters.spline->updateTargets (*shaper);
+    loadKnotTargets (true);
     shaper->snapToTargets();
-    *meterState = MeterState();
 
     double wet[2], inputGain[2], outputGain[2];
 
@@ -341,9 +344,8 @@ void WavelithAudioProcessor::reset()
         gainMeterDb[c].store (0.0f);
     }
 
-    wetState = Double2 (wet[0], wet[1]);
     inputGainState = Double2 (inputGain[0], inputGain[1]);
-    outputGainState = Double2 (outputGain[0], outputGain[1]);
+    outputMixer.reset (Double2 (wet[0], wet[1]), Double2 (outputGain[0], outputGain[1]));
     bypassDelay.clear();
     dcFilter.reset (removeDc.isOn());
 }

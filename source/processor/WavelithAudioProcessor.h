@@ -3,7 +3,7 @@
 #include "dsp/DcFilter.h"
 #include "dsp/Double2.h"
 #include "dsp/LatencyDelayLine.h"
-#include "dsp/MixAndMeasure.h"
+#include "dsp/OutputMixer.h"
 #include "dsp/SplineShaper.h"
 #include "parameters/OversamplingAttachments.h"
 #include "parameters/Parameters.h"
@@ -123,9 +123,8 @@ private:
         double sampleRate = 0.0;
         int numActiveKnots = 0;
         double gainCoefficient = 0.0;
-        double meterCoefficient = 0.0;
-        Double2 wetTarget, inputGainTarget, outputGainTarget;
-        MixMode mode = MixMode::mixed;
+        Double2 inputGainTarget;
+        OutputMixer::Block mix;
     };
 
     /** How far one host block has got. On the linear-phase path the first chunks of a block may
@@ -142,6 +141,12 @@ private:
     template <typename Sample>
     void processInChunks (juce::AudioBuffer<Sample>& buffer) noexcept;
     BlockSettings readBlockSettings() noexcept;
+
+    /** Hands the shaper the knot set the parameters give, when it changed (or `always`);
+        returns the number of active knots.
+    */
+    int loadKnotTargets (bool always) noexcept;
+
     void processChunk (double* channel0, double* channel1, std::uint32_t n, const BlockSettings& settings,
                        BlockProgress& progress) noexcept;
     void mixSilentFrames (std::uint32_t numFrames, const BlockSettings& settings) noexcept;
@@ -168,11 +173,9 @@ private:
     BlockConversions conversions;
     std::unique_ptr<SplineShaper> shaper;
     Double2 inputGainState { 1.0, 1.0 };
-    Double2 outputGainState { 1.0, 1.0 };
-    Double2 wetState { 1.0, 1.0 };
     polyrate::ChannelBuffer conversionBuffer;
     polyrate::PairInterleavedBuffer silentFrames;
-    std::unique_ptr<MeterState> meterState;
+    OutputMixer outputMixer;
     polyrate::OversamplingSettings oversamplingSettings;
     polyrate::TOversampling<double> wetOversampling;
     polyrate::TOversampling<double> dryOversampling;

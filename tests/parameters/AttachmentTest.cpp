@@ -1,7 +1,6 @@
 // Parameter change attachments: when and where onChange runs, what reaches the host.
 
-#include "parameters/BoolAttachment.h"
-#include "parameters/FloatAttachment.h"
+#include "parameters/ValueAttachment.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/ParameterObserver.h"
