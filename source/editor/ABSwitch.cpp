@@ -31,10 +31,21 @@ ABSwitch::ABSwitch (ABComparison& comparisonToUse)
       copyToBButton ("Copy A to B", makeCopyShape ("A", "B")),
       copyToAButton ("Copy B to A", makeCopyShape ("B", "A"))
 {
-    aButton.onClick = [this] { comparison.switchTo (Slot::a); };
-    bButton.onClick = [this] { comparison.switchTo (Slot::b); };
-    copyToBButton.onClick = [this] { comparison.copy (Slot::a, Slot::b); };
-    copyToAButton.onClick = [this] { comparison.copy (Slot::b, Slot::a); };
+    const auto then = [this] (std::function<void()> change)
+    {
+        return [this, change]
+        {
+            if (onBeforeChange != nullptr)
+                onBeforeChange();
+
+            change();
+        };
+    };
+
+    aButton.onClick = then ([this] { comparison.switchTo (Slot::a); });
+    bButton.onClick = then ([this] { comparison.switchTo (Slot::b); });
+    copyToBButton.onClick = then ([this] { comparison.copy (Slot::a, Slot::b); });
+    copyToAButton.onClick = then ([this] { comparison.copy (Slot::b, Slot::a); });
 
     for (auto* button : { &aButton, &bButton, &copyToBButton, &copyToAButton })
         addAndMakeVisible (*button);

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "JuceCompat.h"
+#include "presets/PresetApplication.h"
 #include "processor/StateProperties.h"
 #include "processor/WavelithAudioProcessor.h"
 
@@ -110,6 +111,15 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     wetControl.describe ("How much of the shaped signal is mixed with the dry one.");
     symmetryControl.describe ("On: the curve for negative inputs mirrors the one for positive inputs.");
     removeDcButton.setTooltip ("Takes the offset out of the shaped signal (a 2.5 Hz high-pass).");
+
+    // Settings that no preset name was saved for (a fresh instance's Init) are named before
+    // their A/B set is put away: they come back as that preset, with its mark, however they
+    // were changed meanwhile.
+    abSwitch.onBeforeChange = [this]
+    {
+        if (getCurrentPresetName (processor).isEmpty() && presetManager.getCurrentPreset().has_value())
+            setCurrentPresetName (processor, presetManager.getName());
+    };
 
     gainMeter.backgroundColour = panelColour;
 

@@ -163,12 +163,23 @@ TEST_F (ABSwitchTest, EachSetShowsItsOwnPresetAndMark)
     const auto other = FactoryPresets::getAll().back().name;
     ASSERT_NE (other, "Tape Soft Clip");
 
+    // A fresh instance's sets are both Init, each with its own mark.
+    click (Slot::b);
+    set ("Wet_ch0", 20.0f);
+    dispatchPendingMessages();
+    EXPECT_EQ (shown(), "Init *");
+    click (Slot::a);
+    EXPECT_EQ (shown(), "Init");
+    click (Slot::b);
+    EXPECT_EQ (shown(), "Init *") << "B is still Init, changed";
+    click (Slot::a);
+
     presets.load (*FactoryPresets::find ("Tape Soft Clip"));
     dispatchPendingMessages();
     EXPECT_EQ (shown(), "Tape Soft Clip");
 
     click (Slot::b);
-    EXPECT_EQ (shown(), "Init") << "B still holds the settings the plug-in opened with";
+    EXPECT_EQ (shown(), "Init *") << "B still holds the changed settings the plug-in opened with";
 
     presets.load (*FactoryPresets::find (other));
     set ("Wet_ch0", 20.0f);
