@@ -29,6 +29,7 @@ juce::String Knob::getTooltip()
 
 void Knob::stepTo (double newValue)
 {
+    // The parameter the tooltip names is the one the knob is bound to.
     if (auto* parameter = tooltip.getParameter())
         keyGesture.touch (*parameter);
 
