@@ -56,9 +56,10 @@ public:
         returns the curve of those slots at x.
 
         @param x                the input frame, lane 0 = channel 0
-        @param numActiveKnots   n, the count returned by updateTargets; values above numKnotSlots
-                                count as numKnotSlots, and with n < 1 the frame is returned as it
-                                is and no knot moves (the processor does not shape then anyway)
+        @param numActiveKnots   n, the number of targets last set (setTargets); values above
+                                numKnotSlots count as numKnotSlots, and with n < 1 the frame is
+                                returned as it is and no knot moves (the processor does not
+                                shape then anyway)
     */
     Double2 processFrame (Double2 x, int numActiveKnots) noexcept;
 
