@@ -31,13 +31,29 @@ ABSwitch::ABSwitch (ABComparison& comparisonToUse)
       copyToBButton ("Copy A to B", makeCopyShape ("A", "B")),
       copyToAButton ("Copy B to A", makeCopyShape ("B", "A"))
 {
-    aButton.onClick = [this] { comparison.switchTo (Slot::a); };
-    bButton.onClick = [this] { comparison.switchTo (Slot::b); };
-    copyToBButton.onClick = [this] { comparison.copy (Slot::a, Slot::b); };
-    copyToAButton.onClick = [this] { comparison.copy (Slot::b, Slot::a); };
+    const auto then = [this] (std::function<void()> change)
+    {
+        return [this, change]
+        {
+            if (onBeforeChange != nullptr)
+                onBeforeChange();
+
+            change();
+        };
+    };
+
+    aButton.onClick = then ([this] { comparison.switchTo (Slot::a); });
+    bButton.onClick = then ([this] { comparison.switchTo (Slot::b); });
+    copyToBButton.onClick = then ([this] { comparison.copy (Slot::a, Slot::b); });
+    copyToAButton.onClick = then ([this] { comparison.copy (Slot::b, Slot::a); });
 
     for (auto* button : { &aButton, &bButton, &copyToBButton, &copyToAButton })
         addAndMakeVisible (*button);
+
+    aButton.setTooltip ("Settings A: click to switch to them. Each set keeps its own preset.");
+    bButton.setTooltip ("Settings B: click to switch to them. Each set keeps its own preset.");
+    copyToBButton.setTooltip ("Copy A to B: B takes A's settings and preset.");
+    copyToAButton.setTooltip ("Copy B to A: A takes B's settings and preset.");
 
     comparison.addChangeListener (this);
     update();

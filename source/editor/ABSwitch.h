@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace wavelith
 {
 //==============================================================================
@@ -23,6 +25,11 @@ public:
     /** Shows and drives the comparison, which must outlive this. */
     explicit ABSwitch (ABComparison& comparison);
     ~ABSwitch() override;
+
+    /** Runs before a click switches or copies a set (the editor names a set that has no preset
+        name yet, so that it comes back as its preset).
+    */
+    std::function<void()> onBeforeChange;
 
     /** The fill of the buttons, the fill of the lit one and their outline. */
     void setColours (juce::Colour fill, juce::Colour lit, juce::Colour outline);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "editor/Knob.h"
+#include "editor/ParameterTooltip.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,8 +21,9 @@ namespace wavelith
     on keeps control and parameter in step, change gestures included. The linked stereo
     controls re-bind their channel-1 control whenever the link switch changes.
 
-    Instantiated for (Slider, SliderAttachment), (ComboBox, ComboBoxAttachment) and
-    (ToggleButton, ButtonAttachment).
+    Instantiated for (Knob, SliderAttachment), and the combo box and toggle button with a
+    ParameterTooltip, with (ComboBoxAttachment) and (ButtonAttachment): binding also tells the
+    control's tooltip which parameter it shows.
 */
 template <typename Control, typename Attachment>
 class Attached
@@ -41,7 +45,8 @@ public:
     virtual ~Attached();
 
     /** Binds the control to another parameter and shows that parameter's value at once.
-        An empty ID keeps the present binding.
+        An empty ID keeps the present binding. A burst of key presses still open on the old
+        parameter ends first.
     */
     void attach (const juce::String& parameterID);
 
@@ -49,6 +54,8 @@ public:
     const Control& getControl() const noexcept { return *control; }
 
 private:
+    void endKeyGesture();
+
     std::unique_ptr<Control> control;
     std::unique_ptr<Attachment> attachment;
     juce::AudioProcessorValueTreeState& valueTreeState;
@@ -57,11 +64,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Attached)
 };
 
-using AttachedToggleButton = Attached<juce::ToggleButton, juce::AudioProcessorValueTreeState::ButtonAttachment>;
+using AttachedToggleButton = Attached<WithParameterTooltip<juce::ToggleButton>, juce::AudioProcessorValueTreeState::ButtonAttachment>;
 
 //==============================================================================
 /** A rotary knob bound to a parameter, with the framework's default text box. */
-class AttachedSlider : public Attached<juce::Slider, juce::AudioProcessorValueTreeState::SliderAttachment>
+class AttachedSlider : public Attached<Knob, juce::AudioProcessorValueTreeState::SliderAttachment>
 {
 public:
     AttachedSlider (juce::Component& owner,
@@ -72,7 +79,7 @@ public:
 
 //==============================================================================
 /** A combo box bound to a choice parameter; item i of `items` gets the item ID i + 1. */
-class AttachedComboBox : public Attached<juce::ComboBox, juce::AudioProcessorValueTreeState::ComboBoxAttachment>
+class AttachedComboBox : public Attached<WithParameterTooltip<juce::ComboBox>, juce::AudioProcessorValueTreeState::ComboBoxAttachment>
 {
 public:
     AttachedComboBox (juce::Component& owner,

@@ -35,6 +35,9 @@ LinkableControl<T>::LinkableControl (juce::AudioProcessorValueTreeState& state,
     addAndMakeVisible (label);
     label.setJustificationType (juce::Justification::centred);
 
+    if (linkToggle != nullptr)
+        linkToggle->getControl().tooltip.describe ("On: both channels use channel 0's value, and both controls move it.");
+
     setSize (90, linkToggle != nullptr ? 120 : 90);
 }
 
@@ -51,6 +54,13 @@ void LinkableControl<T>::followLink()
     const auto* link = valueTreeState.getParameter (linkID);
     const auto isLinked = link != nullptr && link->getValue() >= 0.5f;
     controls[1].attach (isLinked ? channelIDs[0] : channelIDs[1]);
+}
+
+template <typename T>
+void LinkableControl<T>::describe (const juce::String& whatItDoes)
+{
+    for (auto& control : controls)
+        control.getControl().tooltip.describe (whatItDoes);
 }
 
 template <typename T>

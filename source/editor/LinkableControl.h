@@ -59,6 +59,9 @@ public:
 
     juce::Label& getLabel() noexcept { return label; }
 
+    /** Says, in both channel controls' tooltips, what the pair does. */
+    void describe (const juce::String& whatItDoes);
+
     /** Sets the panel's colours, row lines and inset, and repaints. */
     void setPanelStyle (const PanelStyle& newStyle);
     const PanelStyle& getPanelStyle() const noexcept { return style; }

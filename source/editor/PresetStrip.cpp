@@ -12,6 +12,8 @@ using wavelith::FactoryPresets;
 using Entry = wavelith::UserPresets::Entry;
 
 constexpr auto modifiedMark = " *";
+constexpr auto userItemMark = "user";
+constexpr auto userFolderMark = " (user)";
 
 // The framework's dialogs need a screen to place themselves on; without one (a headless
 // session) they would crash, and there is nobody to answer them anyway.
@@ -98,6 +100,18 @@ juce::PopupMenu PresetStrip::createMenu()
         menu.addSubMenu (name, category);
     }
 
+    // The user's entries are marked, so that one named like a factory preset or category is
+    // told apart from it: the items carry "user" where a shortcut would stand, the folders a
+    // suffix (a submenu shows no shortcut).
+    const auto addUserItem = [&] (juce::PopupMenu& to, int index)
+    {
+        juce::PopupMenu::Item item (menuPrograms[(size_t) index].name);
+        item.itemID = itemOf (index);
+        item.isTicked = index == current;
+        item.shortcutKeyDescription = userItemMark;
+        to.addItem (std::move (item));
+    };
+
     if (numFactory < count)
     {
         menu.addSectionHeader ("User");
@@ -108,17 +122,16 @@ juce::PopupMenu PresetStrip::createMenu()
 
             if (folder.isEmpty())
             {
-                menu.addItem (itemOf (i), menuPrograms[(size_t) i].name, true, i == current);
-                ++i;
+                addUserItem (menu, i++);
                 continue;
             }
 
             juce::PopupMenu category;
 
             for (; i < count && menuPrograms[(size_t) i].category == folder; ++i)
-                category.addItem (itemOf (i), menuPrograms[(size_t) i].name, true, i == current);
+                addUserItem (category, i);
 
-            menu.addSubMenu (folder, category);
+            menu.addSubMenu (folder + userFolderMark, category);
         }
     }
 

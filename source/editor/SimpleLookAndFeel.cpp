@@ -126,6 +126,14 @@ void SimpleLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.setColour (slider.findColour (juce::Slider::thumbColourId));
     dimWhenDisabled (g, slider);
     g.fillEllipse (juce::Rectangle<float> (thumbDiameter, thumbDiameter).withCentre (thumb));
+
+    // The knob the keys move, ringed inside the inset.
+    if (slider.hasKeyboardFocus (false))
+    {
+        const auto ring = radius + 2.0f;
+        g.setColour (textColour.withAlpha (0.6f));
+        g.drawEllipse (juce::Rectangle<float> (2.0f * ring, 2.0f * ring).withCentre (centre), 1.0f);
+    }
 }
 
 } // namespace wavelith

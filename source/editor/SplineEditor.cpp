@@ -46,10 +46,13 @@ SplineEditor::SplineEditor (SplineParameters& splineParametersToUse,
     selection.addListener (this);
 
     harmonicsToggle.setClickingTogglesState (true);
+    harmonicsToggle.setTooltip ("Shows what the selected channel's curve does to a sine: its harmonics, THD, DC and level.");
     harmonicsToggle.onClick = [this] { showHarmonics (harmonicsToggle.getToggleState()); };
     addAndMakeVisible (harmonicsToggle);
     addChildComponent (harmonicsView);
 
+    // A click gives the view the keys that edit the selected knot.
+    setWantsKeyboardFocus (true);
     setOpaque (true);
     setSize (400, 400);
     knotPanelArea = getLocalBounds();
@@ -107,7 +110,7 @@ void SplineEditor::tick()
 
 bool SplineEditor::knotsShown()
 {
-    return isMouseOver (false) || knotPanelArea.contains (getMouseXYRelative());
+    return hasKeyboardFocus (false) || isMouseOver (false) || knotPanelArea.contains (getMouseXYRelative());
 }
 
 void SplineEditor::selectedKnotChanged (int)

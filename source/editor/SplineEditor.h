@@ -2,6 +2,7 @@
 
 #include "editor/HarmonicsView.h"
 #include "editor/InputSpanFollower.h"
+#include "editor/KeyGesture.h"
 #include "editor/KnotSelection.h"
 #include "editor/ParameterHub.h"
 #include "parameters/LinkableParameter.h"
@@ -34,7 +35,11 @@ namespace wavelith
     whenever the editor's ParameterHub reports a change of a knot or symmetry parameter.
 
     The selected knot is the editor's KnotSelection: picking a knot here selects it, and the
-    halo follows the selection however it changes.
+    halo follows the selection however it changes. The selected knot is always drawn, the others
+    while the mouse is near or the view has the keyboard focus.
+
+    A click gives the view the keys (see keyPressed()): they select a knot, move it, change its
+    tangent and smoothness and switch it, a burst of presses on one knot being one undo step.
 
     Given the processor's InputSpan, it shows per channel where the shaper's input has been over
     the last ~100 ms: a brighter band on the curve over that span, with its two ends marked
@@ -160,6 +165,21 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
+    /** The keys, on the selected knot, with Shift for fine steps and Alt for channel 1 (as Alt
+        picks it for the mouse):
+        - Tab and Shift+Tab select the next and the previous knot; 1 to 9 select knot 1 to 9, two
+          digits typed quickly knot 10 to 15 (0 alone is knot 10).
+        - Left and Right move the knot's X, Up and Down its Y.
+        - Ctrl (Cmd on macOS) with Up and Down changes the tangent, with Right and Left the
+          smoothness.
+        - Space or Return switches the knot on or off, or with Alt links or unlinks it, as a
+          double-click does.
+        Steps are those of the knot panel's knobs (KeySteps). Other keys are left to the editor.
+    */
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+
 private:
     // The knot set drawn, the mapping and the tick (SplineEditor.cpp).
     void updateSampling();
@@ -181,11 +201,17 @@ private:
     /** The knot nearest to the mouse on the channel the event picks; sets editChannel. */
     NearestKnot findNearestKnot (const juce::MouseEvent&);
 
+    // The keyboard (SplineEditorKeys.cpp).
+    enum class KeyEdit { x, y, tangent, smoothness };
+    bool selectByKey (const juce::KeyPress&);
+    void editByKey (KeyEdit what, int channel, double steps, bool fine);
+    void toggleByKey (int channel);
+
     // The painting layers (SplineEditorLayers.cpp).
     void evaluateCurves();
     void renderGrid (float scale);
     void paintGrid (juce::Graphics&);
-    void paintKnots (juce::Graphics&);
+    void paintKnots (juce::Graphics&, bool allKnots);
     void buildCurvePaths();
     void paintCurves (juce::Graphics&);
 
@@ -226,6 +252,12 @@ private:
     // again), and the curves as built from the last evaluation.
     juce::Image gridLayer;
     std::array<juce::Path, 2> curvePaths;
+
+    // The keys' burst of edits, on the knot and channel it began on; the number being typed.
+    KeyGesture keyGesture;
+    int keyKnot = -1, keyChannel = 0;
+    int typedNumber = 0;
+    double lastDigitMs = -1.0e9;
 
     juce::TextButton harmonicsToggle { "Harmonics" };
     HarmonicsView harmonicsView;

@@ -69,8 +69,7 @@ void SplineEditor::paint (juce::Graphics& g)
                                                                          (float) getHeight() / (float) height));
     }
 
-    if (knotsWereShown)
-        paintKnots (g);
+    paintKnots (g, knotsWereShown);
 
     paintCurves (g);
     paintInput (g);
@@ -159,7 +158,7 @@ void SplineEditor::paintGrid (juce::Graphics& g)
     }
 }
 
-void SplineEditor::paintKnots (juce::Graphics& g)
+void SplineEditor::paintKnots (juce::Graphics& g, bool allKnots)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
@@ -187,6 +186,9 @@ void SplineEditor::paintKnots (juce::Graphics& g)
     {
         for (int k = 0; k < (int) knots.size(); ++k)
         {
+            if (! allKnots && k != selected)
+                continue;
+
             const auto knot = getKnotPosition (k, channel);
 
             if (! (knot.x >= 0.0f && knot.x < width && knot.y >= 0.0f && knot.y < height))

@@ -47,6 +47,8 @@ SplineEditor::NearestKnot SplineEditor::findNearestKnot (const juce::MouseEvent&
 
 void SplineEditor::mouseDown (const juce::MouseEvent& e)
 {
+    keyGesture.end(); // the keys' edits and the mouse's are steps of their own
+
     const auto nearest = findNearestKnot (e);
 
     if (nearest.index < 0)

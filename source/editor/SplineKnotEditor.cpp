@@ -17,6 +17,12 @@ SplineKnotEditor::SplineKnotEditor (SplineParameters& splineParametersToUse,
 {
     activeButton.getControl().setButtonText ("Knot is Active");
     linkedButton.getControl().setButtonText ("Knot is Linked");
+    activeButton.getControl().tooltip.describe ("On: the curve passes through this knot.");
+    linkedButton.getControl().tooltip.describe ("On: both channels use channel 0's values of this knot.");
+    // The curve view has no tooltip (it would cover the curve being edited): its keys are told here.
+    knotSelector.setTooltip ("The knot this panel and the curve view edit. In the curve view, Tab or 1-15 select a knot, "
+                             "the arrows move it, Ctrl+arrows change its tangent and smoothness, Space switches it; "
+                             "Shift for fine steps, Alt for channel 1.");
 
     addAndMakeVisible (selectedKnotLabel);
     addAndMakeVisible (channelLabels);
@@ -57,14 +63,25 @@ void SplineKnotEditor::showKnot (int index)
     activeButton.attach (knot.enabled.getParameter()->paramID);
 
     using Values = KnotChannelParameters;
-    const std::array<std::pair<juce::String, juce::AudioParameterFloat* Values::*>, 4> controls {
-        { { xName, &Values::x }, { yName, &Values::y }, { "Tangent", &Values::tangent }, { "Smoothness", &Values::smoothness } }
+
+    struct Control
+    {
+        juce::String name;
+        juce::AudioParameterFloat* Values::*member;
+        const char* whatItDoes;
     };
+
+    const std::array<Control, 4> controls { {
+        { xName, &Values::x, "The knot's input value." },
+        { yName, &Values::y, "The knot's output value: the curve passes through (X, Y)." },
+        { "Tangent", &Values::tangent, "The curve's slope at the knot." },
+        { "Smoothness", &Values::smoothness, "How the curve runs to the neighbouring knots: 0 straight, 1 curved." },
+    } };
 
     for (size_t i = 0; i < controls.size(); ++i)
     {
         auto& slot = knotControls[i];
-        const auto& [name, member] = controls[i];
+        const auto& [name, member, whatItDoes] = controls[i];
 
         if (slot != nullptr)
             removeChildComponent (slot.get());
@@ -73,6 +90,7 @@ void SplineKnotEditor::showKnot (int index)
                                                                          (knot.channels[0].*member)->paramID,
                                                                          (knot.channels[1].*member)->paramID,
                                                                          false, &hub);
+        control->describe (whatItDoes);
         slot = std::move (control);
         addAndMakeVisible (*slot);
     }

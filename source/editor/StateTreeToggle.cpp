@@ -20,6 +20,13 @@ StateTreeToggle::~StateTreeToggle()
     cancelPendingUpdate();
 }
 
+juce::String StateTreeToggle::getTooltip()
+{
+    const auto whatItDoes = juce::ToggleButton::getTooltip();
+    const auto first = getButtonText() + ": " + (getToggleState() ? "on" : "off");
+    return whatItDoes.isEmpty() ? first : first + "\n" + whatItDoes;
+}
+
 void StateTreeToggle::clicked()
 {
     const auto before = state.state.getProperty (property);

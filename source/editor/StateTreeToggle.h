@@ -23,6 +23,9 @@ public:
                      EditHistory* history = nullptr);
     ~StateTreeToggle() override;
 
+    /** The button's text and state, then the tooltip set with setTooltip() (what it does). */
+    juce::String getTooltip() override;
+
 private:
     void clicked() override;
     void handleAsyncUpdate() override;

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "JuceCompat.h"
+#include "presets/PresetApplication.h"
 #include "processor/StateProperties.h"
 #include "processor/WavelithAudioProcessor.h"
 
@@ -100,6 +101,27 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     midSideButton.getControl().setButtonText ("Mid Side");
     linearPhaseButton.getControl().setButtonText ("Linear Phase");
 
+    midSideButton.getControl().tooltip.describe ("On: the curve shapes mid and side instead of left and right.");
+    smoothingSlider.getControl().tooltip.describe ("How long the gains, the wet amount and the knots take to glide to a new value.");
+    oversamplingBox.getControl().tooltip.describe ("How many times the host's rate the curve runs at: more keeps its harmonics "
+                                                   "from folding back, and costs more CPU.");
+    linearPhaseButton.getControl().tooltip.describe ("On: linear-phase filters, with a delay the host compensates. "
+                                                     "Off: minimum-phase filters, without delay.");
+    inputGainControl.describe ("The level into the curve: more drives it harder.");
+    outputGainControl.describe ("The level after the curve.");
+    wetControl.describe ("How much of the shaped signal is mixed with the dry one.");
+    symmetryControl.describe ("On: the curve for negative inputs mirrors the one for positive inputs.");
+    removeDcButton.setTooltip ("Takes the offset out of the shaped signal (a 2.5 Hz high-pass).");
+
+    // Settings that no preset name was saved for (a fresh instance's Init) are named before
+    // their A/B set is put away: they come back as that preset, with its mark, however they
+    // were changed meanwhile.
+    abSwitch.onBeforeChange = [this]
+    {
+        if (getCurrentPresetName (processor).isEmpty() && presetManager.getCurrentPreset().has_value())
+            setCurrentPresetName (processor, presetManager.getName());
+    };
+
     gainMeter.backgroundColour = panelColour;
 
     // The outline is the look's text colour at half brightness: grey for the default white.
@@ -143,6 +165,10 @@ WavelithAudioProcessorEditor::Content::Content (WavelithAudioProcessor& processo
     urlField.setColour (juce::TextEditor::highlightColourId, juce::Colours::black);
     urlField.setText (WAVELITH_COMPANY_WEBSITE, false);
     urlField.setJustification (juce::Justification::left);
+
+    // A click on anything that takes no keys of its own (the background, a label, the meter)
+    // takes the focus here, away from the control that had it, and the undo keys still work.
+    setWantsKeyboardFocus (true);
 
     setSize (designWidth, designHeight);
 }
@@ -250,8 +276,10 @@ WavelithAudioProcessorEditor::WavelithAudioProcessorEditor (WavelithAudioProcess
     addAndMakeVisible (content);
     setResizable (true, true);
 
-    // A click anywhere in the window gives it the keyboard focus, for the undo and redo keys.
-    setWantsKeyboardFocus (true);
+    // The undo and redo keys reach the editor from whichever of its controls has the focus (the
+    // content takes it where a click lands on none). The editor itself takes none: when the
+    // window system says the window became active, which can come after the click that made it
+    // so, the framework gives the focus to the window's component unless a child has it.
     addKeyListener (&content.undoRedoButtons);
 
     constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);

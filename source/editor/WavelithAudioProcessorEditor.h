@@ -129,6 +129,9 @@ private:
     Content content;
     juce::ComponentBoundsConstrainer constrainer;
 
+    // Unscaled, in the window: tooltips read at the same size whatever the window's.
+    juce::TooltipWindow tooltipWindow { this, 700 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelithAudioProcessorEditor)
 };
 

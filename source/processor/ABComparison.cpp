@@ -1,6 +1,8 @@
 #include "processor/ABComparison.h"
 
 #include "parameters/PlainParameterValue.h"
+#include "processor/StateProperties.h"
+#include "processor/StatePropertyChange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,18 @@ namespace wavelith
 namespace
 {
 const juce::Identifier activeProperty { "active" }, parameterType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
+
+// The tree properties each set keeps of its own, as the tree names them and as the saved child
+// does; a switch is held as a bool, a name as text.
+const std::array<juce::Identifier, 2> slotProperties { stateProperties::presetName, stateProperties::removeDc };
+
+juce::var normalised (size_t index, const juce::var& value)
+{
+    if (slotProperties[index] == stateProperties::removeDc)
+        return value.isBool() ? (bool) value : (double) value >= 0.5;
+
+    return value.toString();
+}
 
 const char* nameOf (ABComparison::Slot slot)
 {
@@ -62,9 +76,10 @@ private:
 
 //==============================================================================
 ABComparison::ABComparison (juce::AudioProcessor& processor,
+                            juce::AudioProcessorValueTreeState& stateToUse,
                             const std::function<bool (const juce::RangedAudioParameter&)>& isCompared,
                             EditHistory& historyToUse)
-    : history (historyToUse)
+    : state (stateToUse), history (historyToUse)
 {
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -72,6 +87,7 @@ ABComparison::ABComparison (juce::AudioProcessor& processor,
                 parameters.push_back (ranged);
 
     model.inactive = readParameters();
+    model.inactiveProperties = readProperties();
 }
 
 //==============================================================================
@@ -89,9 +105,11 @@ void ABComparison::switchTo (Slot slot)
 
     const EditHistory::ScopedStep step (history, juce::String ("Switch to ") + nameOf (slot));
     const auto present = readParameters();
+    const auto presentProperties = readProperties();
     applyToParameters (before.inactive);
+    applyProperties (before.inactiveProperties);
 
-    const Model after { slot, present };
+    const Model after { slot, present, presentProperties };
     setModel (after);
     history.addToStep (std::make_unique<ModelChange> (*this, before, after));
 }
@@ -107,17 +125,25 @@ void ABComparison::copy (Slot from, Slot to)
     if (to == before.active)
     {
         applyToParameters (before.inactive);
+        applyProperties (before.inactiveProperties);
         return;
     }
 
     auto after = before;
     after.inactive = readParameters();
+    after.inactiveProperties = readProperties();
 
     if (after == before)
         return;
 
     setModel (after);
     history.addToStep (std::make_unique<ModelChange> (*this, before, after));
+}
+
+juce::String ABComparison::getPresetName (Slot slot) const
+{
+    const auto current = getModel();
+    return (slot == current.active ? readProperties() : current.inactiveProperties)[0].toString();
 }
 
 std::vector<float> ABComparison::getValues (Slot slot) const
@@ -131,11 +157,14 @@ juce::ValueTree ABComparison::createState() const
 {
     const auto current = getModel();
 
-    if (current.active == Slot::a && current.inactive == readParameters())
+    if (current.active == Slot::a && current.inactive == readParameters() && current.inactiveProperties == readProperties())
         return {};
 
     juce::ValueTree state (stateType);
     state.setProperty (activeProperty, nameOf (current.active), nullptr);
+
+    for (size_t i = 0; i < slotProperties.size(); ++i)
+        state.setProperty (slotProperties[i], current.inactiveProperties[i], nullptr);
 
     for (size_t i = 0; i < parameters.size(); ++i)
     {
@@ -148,17 +177,23 @@ juce::ValueTree ABComparison::createState() const
     return state;
 }
 
-void ABComparison::restoreState (const juce::ValueTree& state)
+void ABComparison::restoreState (const juce::ValueTree& saved)
 {
     Model restored;
     restored.inactive = readParameters();
+    restored.inactiveProperties = readProperties();
 
-    if (state.hasType (stateType))
+    if (saved.hasType (stateType))
     {
-        restored.active = state[activeProperty].toString() == nameOf (Slot::b) ? Slot::b : Slot::a;
+        restored.active = saved[activeProperty].toString() == nameOf (Slot::b) ? Slot::b : Slot::a;
+
+        for (size_t i = 0; i < slotProperties.size(); ++i)
+            if (saved.hasProperty (slotProperties[i]))
+                restored.inactiveProperties[i] = normalised (i, saved[slotProperties[i]]);
+
         std::vector<bool> seen (parameters.size(), false);
 
-        for (const auto& child : state)
+        for (const auto& child : saved)
         {
             if (! child.hasType (parameterType) || ! child.hasProperty (valueProperty))
                 continue;
@@ -198,6 +233,32 @@ void ABComparison::applyToParameters (const std::vector<float>& values)
 {
     for (size_t i = 0; i < parameters.size(); ++i)
         wavelith::setPlainValueAsGesture (*parameters[i], values[i]);
+}
+
+ABComparison::TreeProperties ABComparison::readProperties() const
+{
+    TreeProperties properties;
+
+    for (size_t i = 0; i < slotProperties.size(); ++i)
+        properties[i] = normalised (i, state.state.getProperty (slotProperties[i]));
+
+    return properties;
+}
+
+void ABComparison::applyProperties (const TreeProperties& properties)
+{
+    // Parts of the step under way: undo gives the tree its properties back.
+    const auto present = readProperties();
+
+    for (size_t i = 0; i < slotProperties.size(); ++i)
+    {
+        if (present[i] == properties[i])
+            continue;
+
+        const auto before = state.state.getProperty (slotProperties[i]);
+        state.state.setProperty (slotProperties[i], properties[i], nullptr);
+        history.addToStep (std::make_unique<StatePropertyChange> (state, slotProperties[i], before, properties[i]));
+    }
 }
 
 ABComparison::Model ABComparison::getModel() const

@@ -2,6 +2,7 @@
 
 #include "processor/EditHistory.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -31,15 +32,20 @@ public:
         b
     };
 
-    /** The type of the saved child; "active" tells the active set ("A" or "B"), one "PARAM"
-        child per parameter of the inactive set (attributes "id" and "value", a plain value).
+    /** The type of the saved child; "active" tells the active set ("A" or "B"), "presetName"
+        and "removeDc" the inactive set's tree properties, one "PARAM" child per parameter of the
+        inactive set (attributes "id" and "value", a plain value).
     */
     static const juce::Identifier stateType;
 
     /** Compares the parameters of the processor for which `isCompared` is true. A and B start
-        equal, with A active. The processor and the history must outlive this.
+        equal, with A active. Each set also keeps its own preset's name and "Remove DC" (the
+        state tree's stateProperties::presetName and removeDc, which the active set's are): they
+        move with the values when switching and copying, so each set shows its own preset and
+        "modified" mark. The processor, its state and the history must outlive this.
     */
     ABComparison (juce::AudioProcessor& processor,
+                  juce::AudioProcessorValueTreeState& state,
                   const std::function<bool (const juce::RangedAudioParameter&)>& isCompared,
                   EditHistory& history);
 
@@ -57,6 +63,9 @@ public:
     */
     void copy (Slot from, Slot to);
 
+    /** The name of the preset of one set (as stateProperties::presetName holds it). */
+    juce::String getPresetName (Slot slot) const;
+
     /** The plain values of one set, in the order of getParameters(). */
     std::vector<float> getValues (Slot slot) const;
 
@@ -72,27 +81,39 @@ public:
     /** Takes the sets from a restored state, after the parameters were restored: the active
         set is what they hold now, the inactive one comes from `state` (a child made by
         createState()). An invalid tree makes A and B equal, with A active. Values of the child
-        that are no number are left at the active set's; the others are kept within range.
+        that are no number are left at the active set's; the others are kept within range. A
+        child without the tree properties (saved by an earlier version) gives the inactive set
+        the active one's.
     */
     void restoreState (const juce::ValueTree& state);
 
 private:
+    // The set's preset name and "Remove DC", in the order of slotProperties (ABComparison.cpp).
+    using TreeProperties = std::array<juce::var, 2>;
+
     struct Model
     {
         Slot active = Slot::a;
         std::vector<float> inactive;
+        TreeProperties inactiveProperties;
 
-        bool operator== (const Model& other) const { return active == other.active && inactive == other.inactive; }
+        bool operator== (const Model& other) const
+        {
+            return active == other.active && inactive == other.inactive && inactiveProperties == other.inactiveProperties;
+        }
     };
 
     class ModelChange;
 
     std::vector<float> readParameters() const;
     void applyToParameters (const std::vector<float>& values);
+    TreeProperties readProperties() const;
+    void applyProperties (const TreeProperties& properties);
     Model getModel() const;
     void setModel (const Model& newModel);
 
     std::vector<juce::RangedAudioParameter*> parameters;
+    juce::AudioProcessorValueTreeState& state;
     EditHistory& history;
     juce::CriticalSection lock;
     Model model;

@@ -200,8 +200,10 @@ public:
     */
     EditHistory editHistory { *this };
 
-    /** The A and B sets of every parameter but the oversampling pair, which stays the session's. */
-    ABComparison abComparison { *this, [] (const juce::RangedAudioParameter& parameter)
+    /** The A and B sets of every parameter but the oversampling pair, which stays the session's,
+        each with its own preset name.
+    */
+    ABComparison abComparison { *this, *parameters.valueTreeState, [] (const juce::RangedAudioParameter& parameter)
                                 {
                                     const auto* declaration = Parameters::getDeclarations().find (parameter.paramID);
                                     return declaration == nullptr || declaration->inAB;

@@ -4,6 +4,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/WavelithAudioProcessorEditor.h"
 #include "parameters/PlainParameterValue.h"
+#include "presets/FactoryPresets.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "support/MessageLoop.h"
 
@@ -153,5 +154,49 @@ TEST_F (ABSwitchTest, EverySwitchAndCopyIsOneUndoStep)
     copyInto (Slot::b);
     copyInto (Slot::b);
     EXPECT_EQ (history.getNumUndoSteps(), steps + 2);
+}
+
+TEST_F (ABSwitchTest, EachSetShowsItsOwnPresetAndMark)
+{
+    const auto shown = [this] { return content().presetStrip.getShownName(); };
+    auto& presets = content().presetManager;
+    const auto other = FactoryPresets::getAll().back().name;
+    ASSERT_NE (other, "Tape Soft Clip");
+
+    // A fresh instance's sets are both Init, each with its own mark.
+    click (Slot::b);
+    set ("Wet_ch0", 20.0f);
+    dispatchPendingMessages();
+    EXPECT_EQ (shown(), "Init *");
+    click (Slot::a);
+    EXPECT_EQ (shown(), "Init");
+    click (Slot::b);
+    EXPECT_EQ (shown(), "Init *") << "B is still Init, changed";
+    click (Slot::a);
+
+    presets.load (*FactoryPresets::find ("Tape Soft Clip"));
+    dispatchPendingMessages();
+    EXPECT_EQ (shown(), "Tape Soft Clip");
+
+    click (Slot::b);
+    EXPECT_EQ (shown(), "Init *") << "B still holds the changed settings the plug-in opened with";
+
+    presets.load (*FactoryPresets::find (other));
+    set ("Wet_ch0", 20.0f);
+    dispatchPendingMessages();
+    EXPECT_EQ (shown(), other + " *");
+
+    click (Slot::a);
+    EXPECT_EQ (shown(), "Tape Soft Clip") << "A's name, unmodified";
+    click (Slot::b);
+    EXPECT_EQ (shown(), other + " *") << "B's name and mark";
+
+    // Undoing the switch brings A's name back with A's values; a copy takes the name along.
+    processor.editHistory.undo();
+    dispatchPendingMessages();
+    EXPECT_EQ (shown(), "Tape Soft Clip");
+    copyInto (Slot::b);
+    click (Slot::b);
+    EXPECT_EQ (shown(), "Tape Soft Clip");
 }
 } // namespace

@@ -55,12 +55,13 @@ public:
     ~OnScreen() { component.removeFromDesktop(); }
 
     /** Presses at `from` in `target`'s coordinates, moves to `to` in `steps` steps and releases;
-        `betweenMoves` runs after every move.
+        `betweenMoves` runs after every move. `keys` are held all the while (Shift, say).
     */
     void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 8,
-               std::function<void()> betweenMoves = {})
+               std::function<void()> betweenMoves = {}, juce::ModifierKeys keys = {})
     {
-        const auto buttons = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const auto buttons = keys.withFlags (juce::ModifierKeys::leftButtonModifier);
+        heldKeys = keys;
         const auto start = component.getLocalPoint (&target, from), end = component.getLocalPoint (&target, to);
         time += 1000; // never a double click with the gesture before
         send (start, {});
@@ -74,7 +75,28 @@ public:
                 betweenMoves();
         }
 
-        send (end, {});
+        send (end, keys);
+        heldKeys = {};
+    }
+
+    /** One notch of the wheel over the point `at` of `target` (up for a positive `notches`), with
+        `keys` held; a smooth wheel reports `notches` as a fraction of a notch.
+    */
+    void wheel (juce::Component& target, juce::Point<float> at, float notches, juce::ModifierKeys keys = {}, bool smooth = false)
+    {
+        const auto position = component.getLocalPoint (&target, at);
+        heldKeys = keys;
+        send (position, keys);
+
+        juce::MouseWheelDetails details;
+        details.deltaX = 0.0f;
+        details.deltaY = notches * 50.0f / 256.0f; // what X11 reports per notch
+        details.isReversed = false;
+        details.isSmooth = smooth;
+        details.isInertial = false;
+        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position, time += 20, details);
+        heldKeys = {};
+        juce::ModifierKeys::currentModifiers = {};
     }
 
     /** Clicks at the centre of `target`. */
@@ -92,7 +114,7 @@ public:
 private:
     void send (juce::Point<float> position, juce::ModifierKeys buttons)
     {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (heldKeys.getRawFlags() | buttons.getRawFlags());
         peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                  position, buttons,
                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
@@ -100,6 +122,7 @@ private:
     }
 
     juce::Component& component;
+    juce::ModifierKeys heldKeys;
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
@@ -136,6 +159,20 @@ int countPixels (const juce::Image& image, Predicate&& predicate)
             count += predicate (image.getPixelAt (x, y)) ? 1 : 0;
 
     return count;
+}
+
+/** The brightest blue on the circle of a knot (diameter 10) centred at `knot`, in a small window
+    left of it that neither the curve nor the handles cross: how visibly the knot is drawn.
+*/
+inline int knotRingBlue (const juce::Image& image, juce::Point<int> knot)
+{
+    auto best = 0;
+
+    for (int dx = -6; dx <= -4; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            best = juce::jmax (best, (int) image.getPixelAt (knot.x + dx, knot.y + dy).getBlue());
+
+    return best;
 }
 
 /** True when the two colours differ by at most `tolerance` in each of red, green and blue. */

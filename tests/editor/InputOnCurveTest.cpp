@@ -114,7 +114,8 @@ TEST (InputOnCurve, TheBandIsDrawnOnEachChannelsCurveWhereTheInputIs)
 
     EXPECT_FALSE (view.getInputFollower (0).isVisible());
     EXPECT_FALSE (view.getInputFollower (1).isVisible());
-    EXPECT_LT (aroundTheCurve (snapshot (editor), 0.0f).getGreen(), 30);
+    // Away from the selected knot 8 at (0, 0), whose halo stays without the mouse.
+    EXPECT_LT (aroundTheCurve (snapshot (editor), 0.3f).getGreen(), 30);
 }
 
 // Only where the band's ends moved is drawn again, and that is all that changed: a window that

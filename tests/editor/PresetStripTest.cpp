@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -239,6 +241,40 @@ TEST_F (PresetStripTest, AChangedKnotShowsTheMarkAndAUserPresetKeepsIt)
     PresetStrip reopenedStrip (reopenedPresets);
     EXPECT_EQ (reopenedStrip.getShownName(), "Softer Knee");
     EXPECT_FALSE (reopenedStrip.isModified());
+}
+
+TEST_F (PresetStripTest, TheMenuMarksTheUsersEntriesApartFromFactoryOnesOfTheSameName)
+{
+    ASSERT_EQ (strip().saveUserPreset ("Tape Soft Clip", "Saturation", false), PresetStrip::SaveResult::saved) << strip().getLastError();
+    ASSERT_EQ (strip().saveUserPreset ("Gentle Saturation", "", false), PresetStrip::SaveResult::saved) << strip().getLastError();
+
+    // Every entry by where it sits: "submenu/item", with the mark an item carries.
+    std::map<juce::String, juce::String> marks;
+    const auto menu = strip().createMenu();
+
+    for (juce::PopupMenu::MenuItemIterator top (menu); top.next();)
+    {
+        const auto& item = top.getItem();
+
+        if (item.subMenu == nullptr)
+            marks[item.text] = item.shortcutKeyDescription;
+        else
+            for (juce::PopupMenu::MenuItemIterator inner (*item.subMenu); inner.next();)
+                marks[item.text + "/" + inner.getItem().text] = inner.getItem().shortcutKeyDescription;
+    }
+
+    const std::pair<const char*, const char*> expected[] = {
+        { "Saturation/Tape Soft Clip", "" },
+        { "Saturation (user)/Tape Soft Clip", "user" },
+        { "Saturation/Gentle Saturation", "" },
+        { "Gentle Saturation", "user" },
+    };
+
+    for (const auto& [entry, mark] : expected)
+    {
+        ASSERT_EQ (marks.count (entry), 1u) << entry;
+        EXPECT_EQ (marks[entry], juce::String (mark)) << entry;
+    }
 }
 
 TEST_F (PresetStripTest, ABrokenUserPresetIsRefusedAndChangesNothing)

@@ -294,17 +294,9 @@ TEST_F (SplineEditorTest, SymmetryMirrorsTheCurveAndFollowsItsLink)
 
 TEST_F (SplineEditorTest, KnotsShowOverTheKnotPanelAreaDimmedWhenDisabled)
 {
-    // The brightest blue on a knot's circle (diameter 10), in a small window left of it that
-    // neither the curve nor the handles cross.
     const auto ring = [this] (int knotIndex)
     {
-        const auto image = snapshot (view);
-        const auto knot = view.getKnotPosition (knotIndex, 0).toInt();
-        auto best = 0;
-        for (int dx = -6; dx <= -4; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                best = juce::jmax (best, (int) image.getPixelAt (knot.x + dx, knot.y + dy).getBlue());
-        return best;
+        return knotRingBlue (snapshot (view), view.getKnotPosition (knotIndex, 0).toInt());
     };
 
     // The real mouse is nowhere near: an area covering everything stands in for it.
@@ -319,6 +311,8 @@ TEST_F (SplineEditorTest, KnotsShowOverTheKnotPanelAreaDimmedWhenDisabled)
     EXPECT_LT (disabled, enabled * 2 / 3);
 
     view.setKnotPanelArea ({});
-    EXPECT_LT (ring (0), 10) << "hidden while the mouse is elsewhere";
+    EXPECT_GT (ring (0), 100) << "the selected knot stays";
+    selection.select (7);
+    EXPECT_LT (ring (0), 10) << "the others hide while the mouse is elsewhere";
 }
 } // namespace

@@ -171,3 +171,39 @@ TEST (ABComparisonState, WhateverTheChildHoldsLoadsToDefinedSets)
     }
 }
 } // namespace
+
+namespace
+{
+TEST (ABComparisonState, EachSetKeepsItsPresetNameAndRemoveDcThroughSavingAndLoading)
+{
+    const juce::Identifier presetName { "presetName" }, removeDc { "removeDc" };
+    WavelithAudioProcessor source;
+    auto tree = [] (WavelithAudioProcessor& p) { return p.parameters.valueTreeState->state; };
+
+    tree (source).setProperty (presetName, "Tape Soft Clip", nullptr);
+    tree (source).setProperty (removeDc, true, nullptr);
+    source.abComparison.switchTo (Slot::b);
+    EXPECT_EQ (tree (source)[presetName].toString(), "") << "B was named as A was when they were equal";
+    EXPECT_FALSE ((bool) tree (source)[removeDc]);
+    tree (source).setProperty (presetName, "Mine", nullptr);
+
+    WavelithAudioProcessor restored;
+    load (restored, save (source));
+    EXPECT_EQ (restored.abComparison.getPresetName (Slot::b), "Mine");
+    EXPECT_EQ (restored.abComparison.getPresetName (Slot::a), "Tape Soft Clip");
+    restored.abComparison.switchTo (Slot::a);
+    EXPECT_EQ (tree (restored)[presetName].toString(), "Tape Soft Clip");
+    EXPECT_TRUE ((bool) tree (restored)[removeDc]);
+
+    // An earlier version's child has no name: both sets have the active one's.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (save (source).getData(), (int) save (source).getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* child = xml->getChildByName ("AB-COMPARISON");
+    ASSERT_NE (child, nullptr);
+    child->removeAttribute ("presetName");
+    child->removeAttribute ("removeDc");
+    load (restored, envelope (xml->toString (juce::XmlElement::TextFormat().singleLine())));
+    EXPECT_EQ (restored.abComparison.getPresetName (Slot::a), "Mine");
+    EXPECT_EQ (restored.abComparison.getPresetName (Slot::b), "Mine");
+}
+} // namespace
