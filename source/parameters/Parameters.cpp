@@ -65,15 +65,15 @@ WavelithParameters::Declarations::Declarations()
         for (const auto& channel : knot.channels)
             inHostOrder.insert (inHostOrder.end(), { &channel.x, &channel.y, &channel.tangent, &channel.smoothness });
     }
+
+    for (const auto* declaration : inHostOrder)
+        byID.emplace (declaration->id, declaration);
 }
 
 const ParameterDeclaration* WavelithParameters::Declarations::find (const juce::String& parameterID) const
 {
-    for (const auto* declaration : inHostOrder)
-        if (declaration->id == parameterID)
-            return declaration;
-
-    return nullptr;
+    const auto found = byID.find (parameterID);
+    return found != byID.end() ? found->second : nullptr;
 }
 
 const WavelithParameters::Declarations& WavelithParameters::getDeclarations()

@@ -5,6 +5,7 @@
 #include "parameters/ParameterDeclaration.h"
 #include "parameters/SplineParameters.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,11 @@ public:
 
         /** The declaration of the parameter with this ID, or null. */
         const ParameterDeclaration* find (const juce::String& parameterID) const;
+
+    private:
+        // Presets and the preset manager look up every parameter on each change: a walk over
+        // all 166 each time made that quadratic.
+        std::map<juce::String, const ParameterDeclaration*> byID;
 
         JUCE_DECLARE_NON_COPYABLE (Declarations)
     };
