@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace
@@ -191,6 +192,7 @@ TEST_F (UndoRedoTest, AutomationFromAnotherThreadIsNotRecordedDuringOrBetweenGes
     auto* outputGain = state().getParameter ("Output-Gain_ch0");
     std::atomic<bool> running { true };
     std::atomic<int> rounds { 0 };
+    const auto handled = std::make_shared<std::atomic<int>> (0);
 
     // A host automating two parameters, and a control surface touching a third with gestures.
     std::thread automation ([&]
@@ -202,9 +204,16 @@ TEST_F (UndoRedoTest, AutomationFromAnotherThreadIsNotRecordedDuringOrBetweenGes
             outputGain->beginChangeGesture();
             outputGain->setValueNotifyingHost ((float) (i % 11) / 11.0f);
             outputGain->endChangeGesture();
-            ++rounds;
-            // A host's pace (thousands of changes a second), not a flood that keeps a sanitized
-            // message thread busy for minutes.
+            const auto round = ++rounds;
+
+            // A host's pace (thousands of changes a second), but never ahead of the message
+            // thread: under a sanitizer a delivery can take longer than a round, and a queue that
+            // never empties would keep the message loop from ever returning to the test.
+            juce::MessageManager::callAsync ([handled, round] { handled->store (round); });
+
+            while (running && handled->load() < round)
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
