@@ -280,6 +280,11 @@ int TestClapHost::runMainThread (bool allTimers)
 
     for (int round = 0; round < 100; ++round)
     {
+       #if JUCE_WINDOWS
+        // There the plug-in's messages go through the thread's window messages, which a host's
+        // message loop dispatches.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+       #endif
         const auto pending = callbackPending.exchange (false);
 
         if (pending)
