@@ -108,6 +108,10 @@ if [ -n "$clap" ]; then
 fi
 
 echo "--- the test suite under wine"
+# The wine session of the commands above has no display, and its windows then get no focus and
+# the plug-in's window messages go astray: the tests start a session of their own on the display.
+wineserver -k
+wineserver -w
 # One process for each test program, one program at a time (tests/CMakeLists.txt says why; about
 # half a minute in all); a window test can lose its focus on a loaded machine, so a failed program
 # runs once more.
