@@ -17,6 +17,7 @@ namespace
 // Set by createProcessor, taken by create(), on the thread that creates the plug-in.
 thread_local juce::AudioProcessor* processorJustCreated = nullptr;
 
+#if JUCE_LINUX
 bool bringsParameterValue (const clap_input_events* events) noexcept
 {
     if (events == nullptr)
@@ -29,6 +30,7 @@ bool bringsParameterValue (const clap_input_events* events) noexcept
 
     return false;
 }
+#endif
 } // namespace
 
 juce::AudioProcessor* ClapPluginAdapter::createProcessor()
@@ -97,8 +99,10 @@ bool ClapPluginAdapter::init (const clap_plugin* plugin)
 {
     auto& self = from (plugin);
 
-    // A host's extensions may be looked up from init() on, not before. Timers are held back only
-    // where the host has them to give.
+#if JUCE_LINUX
+    // Only here does the wrapper register a timer, inside init(). A host's extensions may be
+    // looked up from init() on, not before. Timers are held back only where the host has them
+    // to give.
     const auto* timers = static_cast<const clap_host_timer_support*> (
         self.realHost->get_extension (self.realHost, CLAP_EXT_TIMER_SUPPORT));
 
@@ -106,6 +110,7 @@ bool ClapPluginAdapter::init (const clap_plugin* plugin)
         self.realHostTimers = timers;
 
     self.isInitialising = true;
+#endif
     const auto initialised = self.framework->init (self.framework);
     self.isInitialising = false;
 
@@ -176,8 +181,10 @@ const void* ClapPluginAdapter::getExtension (const clap_plugin* plugin, const ch
     if (std::strcmp (extensionID, CLAP_EXT_PARAMS) == 0 && self.frameworkParameters != nullptr)
         return &self.parameterExtension;
 
+#if JUCE_LINUX
     if (std::strcmp (extensionID, CLAP_EXT_TIMER_SUPPORT) == 0 && self.frameworkTimer != nullptr)
         return &self.timerExtension;
+#endif
 
     return self.framework->get_extension (self.framework, extensionID);
 }
@@ -188,16 +195,23 @@ void ClapPluginAdapter::onMainThread (const clap_plugin* plugin)
     self.registerHeldBackTimers();
     self.framework->on_main_thread (self.framework);
 
+#if JUCE_LINUX
     // The wrapper's timer callback runs whatever messages are waiting; it ignores the ID (any
     // valid one will do).
     if (self.realHostTimers == nullptr && self.frameworkTimer != nullptr)
         self.frameworkTimer->on_timer (self.framework, 0);
+#endif
 }
 
 void ClapPluginAdapter::requestMessagesIfNeeded (const clap_input_events* events) const noexcept
 {
+#if JUCE_LINUX
     if (realHostTimers == nullptr && bringsParameterValue (events))
         realHost->request_callback (realHost);
+#else
+    // Elsewhere the framework's messages run in the host's own message loop.
+    juce::ignoreUnused (events);
+#endif
 }
 
 //==============================================================================

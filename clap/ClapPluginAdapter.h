@@ -21,8 +21,9 @@ namespace wavelith
     - The timer: the wrapper registers its timer inside init(), before a host has looked up the
       plug-in's extensions, which a host may refuse (free-audio/clap-host aborts). The wrapper is
       given a host of ours whose timer support holds back a registration made during init() and
-      makes it with the real host on the first main-thread callback after it.
-    - A host without timer support: the wrapper runs the framework's messages, which carry the
+      makes it with the real host on the first main-thread callback after it. Linux only: no
+      other platform's wrapper registers a timer.
+    - A host without timer support (Linux only; elsewhere the host's message loop runs them): the wrapper runs the framework's messages, which carry the
       parameter changes made on the audio thread to the message thread (the oversampling's
       reconfiguration and with it the latency), only from its timer. Without one, a block that
       brings parameter changes asks the host for a main-thread callback, and that callback runs

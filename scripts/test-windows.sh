@@ -11,6 +11,8 @@
 #   - the installer, silently into a fresh wine prefix: the installed VST3 loaded and rendered,
 #     the installed Standalone opened and closed, then uninstalled, and the prefix checked for
 #     what is left.
+# With WAVELITH_CLAP_JUCE_EXTENSIONS_DIR the CLAP too: our CLAP host's tests of it (but for the
+# X11 editor's), its imports, the zip's copy, and the installed one loaded by our host.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -21,7 +23,10 @@ linux="$root/build/release"
 # The Linux build's packages too, for the references (test.sh installs them; this may run alone).
 "$root/scripts/install-deps.sh" >/dev/null
 "$root/scripts/build-windows.sh"
-cmake --build "$build" -j "$jobs" --target polyrate_tests wavelith_tests host_tests
+targets=(polyrate_tests wavelith_tests host_tests)
+clap="${WAVELITH_CLAP_JUCE_EXTENSIONS_DIR:+yes}"
+[ -n "$clap" ] && targets+=(clap_host_tests)
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 # The Linux renderer the references come from (setup.sh's build folder).
 if [ ! -f "$linux/CMakeCache.txt" ]; then
@@ -86,7 +91,27 @@ wine "$build/wavelith-render.exe" "$music/input.wav" "$music/by-name.wav" --no-p
 cmp "$music/saved.wav" "$music/by-name.wav"
 echo "\"$preset\" saved into %APPDATA%\\quorvel\\Wavelith\\Presets and loaded by name"
 
+source "$build/windows-package.env"
+if [ -n "$clap" ]; then
+    echo "--- the CLAP's imports and the zip's copy"
+    imports="$(x86_64-w64-mingw32-objdump -p "$build/Wavelith.clap" | sed -n 's/^\tDLL Name: //p')"
+    # MinGW's runtime DLLs (libgcc_s_seh-1, libstdc++-6, libwinpthread-1) are not Windows' own.
+    if grep -i '^lib' <<<"$imports"; then
+        echo "windows: Wavelith.clap needs the DLLs above beside it" >&2
+        exit 1
+    fi
+    unzip -l "$build/$package.zip" | grep -q " $package/Wavelith.clap\$" \
+        || { echo "windows: the zip holds no Wavelith.clap" >&2; exit 1; }
+    grep -q 'CommonProgramFiles%\\CLAP' "$build/packaging/windows/README.txt" \
+        || { echo "windows: the zip's README.txt does not say where the CLAP goes" >&2; exit 1; }
+    echo "only Windows' own DLLs: $(tr '\n' ' ' <<<"$imports")"
+fi
+
 echo "--- the test suite under wine"
+# The wine session of the commands above has no display, and its windows then get no focus and
+# the plug-in's window messages go astray: the tests start a session of their own on the display.
+wineserver -k
+wineserver -w
 # One process for each test program, one program at a time (tests/CMakeLists.txt says why; about
 # half a minute in all); a window test can lose its focus on a loaded machine, so a failed program
 # runs once more.
@@ -100,7 +125,6 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Wavelith'
 snapshot() { (cd "$drive" && find . -path ./users/*/Temp -prune -o -print | sort); }
 snapshot >"$scratch/before"
 
-source "$build/windows-package.env"
 wine "$build/$package-setup.exe" /S
 wineserver -w
 vst3='C:\Program Files\Common Files\VST3\Wavelith.vst3'
@@ -116,6 +140,13 @@ wine reg query "$key" /v UninstallString >/dev/null
 inspected="$(wine "$programs\\wavelith-inspect.exe" "$vst3" | tr -d '\r')"
 grep -q '^Name          Wavelith 1.2$' <<<"$inspected"
 WAVELITH_TEST_VST3="$vst3" wine "$build/tests/host_tests.exe" --gtest_brief=1 --gtest_filter='SameAsLinuxRender.*'
+if [ -n "$clap" ]; then
+    [ -f "$drive/Program Files/Common Files/CLAP/Wavelith.clap" ] \
+        || { echo "windows: the installer did not install Program Files/Common Files/CLAP/Wavelith.clap" >&2; exit 1; }
+    WAVELITH_TEST_CLAP='C:\Program Files\Common Files\CLAP\Wavelith.clap' wine "$build/clap/clap_host_tests.exe" --gtest_brief=1 \
+        --gtest_filter='ClapHost.DescribesAStereoEffectWithoutNotePorts:ClapHost.SoundsLikeTheVst3WithTheSameSettings'
+    echo "installed: the CLAP loads from %CommonProgramFiles%\\CLAP and sounds like the VST3"
+fi
 folder="$scratch/installed"
 mkdir -p "$folder"
 cp "$references/input.wav" "$folder/"

@@ -10,7 +10,8 @@
 #               names (see README.md), and our CLAP host's tests of it; skipped when it is not set
 #   7. windows  the 64-bit Windows build, its packages and its tests under wine
 #               (scripts/test-windows.sh), against the JUCE 7.0.5 source tree WAVELITH_JUCE7_DIR
-#               names; skipped when it is not set
+#               names, with the CLAP too when WAVELITH_CLAP_JUCE_EXTENSIONS_DIR is set; skipped
+#               when WAVELITH_JUCE7_DIR is not set
 # The editor and host tests run on a virtual display. WAVELITH_TEST_STAGES picks stages
 # (default: all seven); any failure or sanitizer report fails the command.
 set -euo pipefail

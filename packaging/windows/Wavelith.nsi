@@ -1,6 +1,6 @@
 ; The Windows installer, built by scripts/build-windows.sh with
-;   makensis -DVERSION=<version> -DSTAGE=<folder of the zip's files> -DOUTFILE=<setup.exe> Wavelith.nsi
-; The VST3 goes into the common VST3 folder, the Standalone and the tools into
+;   makensis -DVERSION=<version> -DSTAGE=<folder of the zip's files> -DOUTFILE=<setup.exe> [-DCLAP] Wavelith.nsi
+; The VST3 goes into the common VST3 folder (with -DCLAP, the CLAP into the common CLAP folder), the Standalone and the tools into
 ; Program Files\Wavelith with a Start-menu entry, and the uninstaller into the list of programs.
 ; /S installs (and Uninstall.exe /S uninstalls) without asking.
 Unicode true
@@ -28,6 +28,10 @@ Section "Wavelith"
 
     SetOutPath "$COMMONFILES64\VST3"
     File /r "${STAGE}/Wavelith.vst3"
+!ifdef CLAP
+    SetOutPath "$COMMONFILES64\CLAP"
+    File "${STAGE}/Wavelith.clap"
+!endif
 
     SetOutPath "$INSTDIR"
     File "${STAGE}/Wavelith.exe"
@@ -50,12 +54,16 @@ Section "Wavelith"
 SectionEnd
 
 ; Only what the installer put there, by name: the user's presets (in %APPDATA%) stay, and so does
-; the shared VST3 folder unless it is left empty.
+; the shared VST3 and CLAP folders unless they are left empty.
 Section "Uninstall"
     SetShellVarContext all
 
     RMDir /r "$COMMONFILES64\VST3\Wavelith.vst3"
     RMDir "$COMMONFILES64\VST3"
+!ifdef CLAP
+    Delete "$COMMONFILES64\CLAP\Wavelith.clap"
+    RMDir "$COMMONFILES64\CLAP"
+!endif
     Delete "$SMPROGRAMS\Wavelith.lnk"
 
     Delete "$INSTDIR\Wavelith.exe"

@@ -24,9 +24,10 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr uint32_t blockLength = 256;
 
+/** The built module, or the one WAVELITH_TEST_CLAP names (the installed one). */
 juce::File getBuiltClap()
 {
-    return juce::File (WAVELITH_CLAP_FILE);
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("WAVELITH_TEST_CLAP", WAVELITH_CLAP_FILE));
 }
 
 std::unique_ptr<TestClapHost> load (bool timerSupport)
@@ -249,10 +250,16 @@ TEST (ClapHost, LoadsInClapHostsOrderAndRegistersItsTimerOnlyAfterInit)
     EXPECT_TRUE (host->violations.isEmpty()) << host->violations.joinIntoString ("\n");
     EXPECT_TRUE (host->timers.empty());
 
+   #if JUCE_LINUX
     // The timer the wrapper asked for in init() comes with the first main-thread callback.
     EXPECT_GE (host->runMainThread(), 1);
     ASSERT_EQ (host->timers.size(), 1u);
     EXPECT_EQ (host->timers.begin()->second, 20u);
+   #else
+    // Elsewhere the wrapper asks for none: the host's message loop runs the framework's messages.
+    host->runMainThread();
+    EXPECT_TRUE (host->timers.empty());
+   #endif
     EXPECT_TRUE (host->violations.isEmpty()) << host->violations.joinIntoString ("\n");
 }
 
@@ -523,6 +530,7 @@ TEST (ClapHost, SoundsLikeTheVst3WithTheSameSettings)
     EXPECT_TRUE (clap->violations.isEmpty()) << clap->violations.joinIntoString ("\n");
 }
 
+#if JUCE_LINUX
 TEST (ClapHost, EmbedsItsEditorInAnX11WindowAndResizesWithIt)
 {
     auto host = load (true);
@@ -574,6 +582,7 @@ TEST (ClapHost, EmbedsItsEditorInAnX11WindowAndResizesWithIt)
     host->runMainThread();
     EXPECT_TRUE (host->violations.isEmpty()) << host->violations.joinIntoString ("\n");
 }
+#endif
 
 TEST (ClapHost, ABlockNeitherAllocatesNorLocksButForTheFrameworksCallbackLock)
 {

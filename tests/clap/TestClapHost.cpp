@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#endif
+
 namespace wavelith::test
 {
 ClapEvents::ClapEvents (const std::vector<ClapParameterChange>& changes)
@@ -280,6 +287,15 @@ int TestClapHost::runMainThread (bool allTimers)
 
     for (int round = 0; round < 100; ++round)
     {
+       #if JUCE_WINDOWS
+        // There the plug-in's messages are window messages of this thread, which a host's message
+        // loop dispatches: all that are waiting, and those they post in turn.
+        for (MSG message; PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE);)
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+       #endif
         const auto pending = callbackPending.exchange (false);
 
         if (pending)
