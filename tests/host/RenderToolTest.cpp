@@ -29,8 +29,14 @@ struct RunResult
     `inputReader` "framework" has it read its input as the Windows build does. */
 RunResult runTool (const juce::StringArray& arguments, int timeoutSeconds = 60, const char* inputReader = "libsndfile")
 {
+#if JUCE_WINDOWS
+    // No timeout(1) here, and the framework's readers are the only ones this build has.
+    juce::ignoreUnused (inputReader);
+    juce::StringArray command { WAVELITH_RENDER_TOOL, "--no-progress" };
+#else
     juce::StringArray command { "timeout", "-s", "KILL", juce::String (timeoutSeconds),
                                 "env", juce::String ("WAVELITH_INPUT_READER=") + inputReader, WAVELITH_RENDER_TOOL, "--no-progress" };
+#endif
     command.addArray (arguments);
 
     juce::ChildProcess process;
@@ -287,7 +293,13 @@ TEST_F (RenderTool, HostileFilesAreRefusedOrReadForWhatTheyHold)
     };
 
     // Both readers: Linux's libsndfile and the framework's, which the Windows build reads with.
-    for (const auto* reader : { "libsndfile", "framework" })
+#if JUCE_WINDOWS
+    const char* const readers[] = { "framework" };
+#else
+    const char* const readers[] = { "libsndfile", "framework" };
+#endif
+
+    for (const auto* reader : readers)
         for (const auto& c : cases)
         {
             // The framework's WAV reader has no 64-bit floats: refused there, named.
@@ -313,6 +325,7 @@ TEST_F (RenderTool, HostileFilesAreRefusedOrReadForWhatTheyHold)
             }
         }
 
+#if ! JUCE_WINDOWS
     // A 64-bit float file is read as floats, not as noise.
     const auto floats = readWav (folder.getChildFile ("64-bit-float-libsndfile-out.wav"));
     ASSERT_EQ (floats.getNumSamples(), 20);
@@ -326,6 +339,7 @@ TEST_F (RenderTool, HostileFilesAreRefusedOrReadForWhatTheyHold)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < viaFramework.getNumSamples(); ++i)
             ASSERT_EQ (viaFramework.getSample (c, i), viaLibsndfile.getSample (c, i)) << "channel " << c << " sample " << i;
+#endif
 }
 
 TEST_F (RenderTool, LinearPhaseRenderStartsAsAHostThatHasHeardSilenceBefore)
