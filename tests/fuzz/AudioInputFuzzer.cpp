@@ -1,6 +1,7 @@
-// Input files reach the renderer through libsndfile, behind our own look at the chunk headers:
-// whatever the bytes, opening and reading them the way the renderer does must not crash, hang
-// or read out of bounds, and a reader never claims more frames than the input holds.
+// Input files reach the renderer through libsndfile (or, on Windows, the framework's readers kept
+// blind to metadata), behind our own look at the chunk headers: whatever the bytes, opening and
+// reading them with either reader the way the renderer does must not crash, hang or read out of
+// bounds, and a reader never claims more frames than the input holds.
 
 #include "FuzzSupport.h"
 #include "render/AudioInput.h"
@@ -13,17 +14,19 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+namespace
+{
+void openAndRead (const uint8_t* data, size_t size, wavelith::render::SampleReader sampleReader)
 {
     juce::String error, warning;
-    auto reader = wavelith::render::openAudioInput (std::make_unique<juce::MemoryInputStream> (data, size, false), true, error, warning);
+    auto reader = wavelith::render::openAudioInput (std::make_unique<juce::MemoryInputStream> (data, size, false), true, error, warning, sampleReader);
 
     if (reader == nullptr)
     {
         if (error.isEmpty())
             wavelith::fuzz::fail ("a refused input gave no reason");
 
-        return 0;
+        return;
     }
 
     // Read as the renderer does, in blocks, bounded so that a header claiming hours stays quick.
@@ -41,6 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (isPlainSamples && reader->lengthInSamples > (juce::int64) size)
         wavelith::fuzz::fail ("a reader claims more frames than the input has bytes");
+}
+} // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    openAndRead (data, size, wavelith::render::SampleReader::libsndfile);
+    openAndRead (data, size, wavelith::render::SampleReader::framework);
     return 0;
 }

@@ -25,10 +25,18 @@ struct RunResult
     juce::String output;
 };
 
-/** Runs the renderer; one still running after `timeoutSeconds` (hung) is killed and fails. */
-RunResult runTool (const juce::StringArray& arguments, int timeoutSeconds = 60)
+/** Runs the renderer; one still running after `timeoutSeconds` (hung) is killed and fails.
+    `inputReader` "framework" has it read its input as the Windows build does. */
+RunResult runTool (const juce::StringArray& arguments, int timeoutSeconds = 60, const char* inputReader = "libsndfile")
 {
-    juce::StringArray command { "timeout", "-s", "KILL", juce::String (timeoutSeconds), WAVELITH_RENDER_TOOL, "--no-progress" };
+#if JUCE_WINDOWS
+    // No timeout(1) here, and the framework's readers are the only ones this build has.
+    juce::ignoreUnused (inputReader);
+    juce::StringArray command { WAVELITH_RENDER_TOOL, "--no-progress" };
+#else
+    juce::StringArray command { "timeout", "-s", "KILL", juce::String (timeoutSeconds),
+                                "env", juce::String ("WAVELITH_INPUT_READER=") + inputReader, WAVELITH_RENDER_TOOL, "--no-progress" };
+#endif
     command.addArray (arguments);
 
     juce::ChildProcess process;
@@ -284,29 +292,54 @@ TEST_F (RenderTool, HostileFilesAreRefusedOrReadForWhatTheyHold)
         { "AIFF markers beyond their chunk", aiffWithMarkers, {}, 0, "Rendered", 1000 },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto stem = juce::String (c.name).replaceCharacters (" ,'", "---");
-        const auto input = folder.getChildFile (stem + ".wav");
-        ASSERT_TRUE (input.replaceWithData (c.bytes.data(), c.bytes.size()));
-        const auto output = folder.getChildFile (stem + "-out.wav");
+    // Both readers: Linux's libsndfile and the framework's, which the Windows build reads with.
+#if JUCE_WINDOWS
+    const char* const readers[] = { "framework" };
+#else
+    const char* const readers[] = { "libsndfile", "framework" };
+#endif
 
-        auto arguments = c.options;
-        arguments.addArray ({ input.getFullPathName(), output.getFullPathName() });
-        const auto result = runTool (arguments, 10);
-        EXPECT_EQ (result.exitCode, c.exitCode) << c.name << ": " << result.output;
-        EXPECT_TRUE (result.output.containsIgnoreCase (c.message)) << c.name << ": " << result.output;
-        EXPECT_EQ (output.existsAsFile(), c.exitCode == 0) << c.name;
-        EXPECT_EQ (countHiddenFiles(), 0) << c.name << ": no partial file left";
+    for (const auto* reader : readers)
+        for (const auto& c : cases)
+        {
+            // The framework's WAV reader has no 64-bit floats: refused there, named.
+            const auto unread = std::strcmp (reader, "framework") == 0 && std::strcmp (c.name, "64-bit float") == 0;
+            const auto exitCode = unread ? 3 : c.exitCode;
+            const auto name = juce::String (c.name) + " (" + reader + ")";
+            const auto stem = juce::String (c.name).replaceCharacters (" ,'", "---") + "-" + reader;
+            const auto input = folder.getChildFile (stem + ".wav");
+            ASSERT_TRUE (input.replaceWithData (c.bytes.data(), c.bytes.size()));
+            const auto output = folder.getChildFile (stem + "-out.wav");
 
-        if (c.exitCode == 0)
-            EXPECT_EQ (readWav (output).getNumSamples(), c.frames) << c.name << ": never padded with silence";
-    }
+            auto arguments = c.options;
+            arguments.addArray ({ input.getFullPathName(), output.getFullPathName() });
+            const auto result = runTool (arguments, 10, reader);
+            EXPECT_EQ (result.exitCode, exitCode) << name << ": " << result.output;
+            EXPECT_TRUE (result.output.containsIgnoreCase (unread ? "64-bit float samples are not read on Windows" : c.message)) << name << ": " << result.output;
+            EXPECT_EQ (output.existsAsFile(), exitCode == 0) << name;
+            EXPECT_EQ (countHiddenFiles(), 0) << name << ": no partial file left";
 
+            if (exitCode == 0)
+            {
+                EXPECT_EQ (readWav (output).getNumSamples(), c.frames) << name << ": never padded with silence";
+            }
+        }
+
+#if ! JUCE_WINDOWS
     // A 64-bit float file is read as floats, not as noise.
-    const auto floats = readWav (folder.getChildFile ("64-bit-float-out.wav"));
+    const auto floats = readWav (folder.getChildFile ("64-bit-float-libsndfile-out.wav"));
     ASSERT_EQ (floats.getNumSamples(), 20);
     EXPECT_NEAR (floats.getSample (1, 19), 0.25f, 1.0e-5f);
+
+    // The same samples, whichever reader read them.
+    const auto viaFramework = readWav (folder.getChildFile ("RF64-that-fits-framework-out.wav"));
+    const auto viaLibsndfile = readWav (folder.getChildFile ("RF64-that-fits-libsndfile-out.wav"));
+    ASSERT_EQ (viaFramework.getNumSamples(), viaLibsndfile.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < viaFramework.getNumSamples(); ++i)
+            ASSERT_EQ (viaFramework.getSample (c, i), viaLibsndfile.getSample (c, i)) << "channel " << c << " sample " << i;
+#endif
 }
 
 TEST_F (RenderTool, LinearPhaseRenderStartsAsAHostThatHasHeardSilenceBefore)
