@@ -110,7 +110,10 @@ void SplineEditor::tick()
 
 bool SplineEditor::knotsShown()
 {
-    return hasKeyboardFocus (false) || isMouseOver (false) || knotPanelArea.contains (getMouseXYRelative());
+    // Where the pointer is means nothing to a view that is not on screen (a host's hidden tab, a
+    // picture painted off screen): the pointer then stands over some other window.
+    return hasKeyboardFocus (false)
+        || (isShowing() && (isMouseOver (false) || knotPanelArea.contains (getMouseXYRelative())));
 }
 
 void SplineEditor::selectedKnotChanged (int)
