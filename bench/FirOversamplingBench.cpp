@@ -40,7 +40,7 @@
 #include <soxr.h>
 
 #if WAVELITH_HAVE_R8BRAIN
- #include "support/R8brainResampler.h"
+ #include "support/R8brainPeer.h"
 #endif
 
 #include <algorithm>
@@ -295,8 +295,8 @@ public:
         // Its up side's output count varies from call to call around blockLength << order.
         for (int c = 0; c < numChannels; ++c)
         {
-            up.push_back (std::make_unique<R8brainResampler> (1.0, factor, blockLength, r8brainTransitionBand, r8brainAttenuation));
-            down.push_back (std::make_unique<R8brainResampler> (factor, 1.0, (blockLength << order) * 2,
+            up.push_back (std::make_unique<R8brainPeer> (1.0, factor, blockLength, r8brainTransitionBand, r8brainAttenuation));
+            down.push_back (std::make_unique<R8brainPeer> (factor, 1.0, (blockLength << order) * 2,
                                                                 r8brainTransitionBand, r8brainAttenuation));
         }
     }
@@ -319,7 +319,7 @@ public:
     const BlockFifo* getFifo() const override { return &fifo; }
 
 private:
-    std::vector<std::unique_ptr<R8brainResampler>> up, down;
+    std::vector<std::unique_ptr<R8brainPeer>> up, down;
     BlockFifo fifo;
 };
 #endif
@@ -476,7 +476,7 @@ Stream r8brainStream (double inputRate, double outputRate)
 {
     return [=] (const std::vector<double>& input)
     {
-        R8brainResampler resampler (inputRate, outputRate, (int) input.size(), r8brainTransitionBand, r8brainAttenuation);
+        R8brainPeer resampler (inputRate, outputRate, (int) input.size(), r8brainTransitionBand, r8brainAttenuation);
         auto copy = input;
         double* converted = nullptr;
         const auto count = resampler.process (copy.data(), (int) copy.size(), converted);

@@ -35,7 +35,7 @@ if(TARGET PkgConfig::SOXR)
             message(FATAL_ERROR "WAVELITH_R8BRAIN_DIR=${WAVELITH_R8BRAIN_DIR} is not an r8brain-free-src tree")
         endif()
 
-        add_library(r8brain_peer STATIC "${CMAKE_CURRENT_LIST_DIR}/support/R8brainResampler.cpp"
+        add_library(r8brain_peer STATIC "${CMAKE_CURRENT_LIST_DIR}/support/R8brainPeer.cpp"
                                         "${WAVELITH_R8BRAIN_DIR}/fft/pffft_double.c")
         target_include_directories(r8brain_peer PRIVATE "${CMAKE_CURRENT_LIST_DIR}" "${WAVELITH_R8BRAIN_DIR}")
         target_compile_definitions(r8brain_peer PRIVATE R8B_PFFFT_DOUBLE=1)

@@ -1,10 +1,10 @@
-#include "support/R8brainResampler.h"
+#include "support/R8brainPeer.h"
 
 #include <CDSPResampler.h>
 
 namespace wavelith::bench
 {
-struct R8brainResampler::Impl
+struct R8brainPeer::Impl
 {
     r8b::CDSPResampler resampler;
 
@@ -14,15 +14,15 @@ struct R8brainResampler::Impl
     }
 };
 
-R8brainResampler::R8brainResampler (double inputRate, double outputRate, int maxInputLength, double transitionBand,
+R8brainPeer::R8brainPeer (double inputRate, double outputRate, int maxInputLength, double transitionBand,
                                     double attenuation)
     : impl (std::make_unique<Impl> (inputRate, outputRate, maxInputLength, transitionBand, attenuation))
 {
 }
 
-R8brainResampler::~R8brainResampler() = default;
+R8brainPeer::~R8brainPeer() = default;
 
-int R8brainResampler::process (double* input, int count, double*& output)
+int R8brainPeer::process (double* input, int count, double*& output)
 {
     return impl->resampler.process (input, count, output);
 }
