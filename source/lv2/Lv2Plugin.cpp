@@ -119,25 +119,37 @@ void Lv2Plugin::applyConnectedPortValues()
 
     for (std::uint32_t i = 0; i < layout->getNumControls(); ++i)
     {
-        if (controlPorts[i] == nullptr || std::isnan (*controlPorts[i]))
-            continue;
-
-        if (*controlPorts[i] == lastPortValues[i] || std::exchange (adoptPortValues[i], std::uint8_t { 0 }) != 0)
+        if (takePortValue (i))
         {
-            lastPortValues[i] = *controlPorts[i];
-            continue;
-        }
-
-        const auto& port = layout->controls[i];
-        lastPortValues[i] = *controlPorts[i];
-        const auto normalised = port.toNormalised (lastPortValues[i]);
-
-        if (port.parameter->getValue() != normalised)
-        {
-            port.parameter->setValue (normalised);
-            port.parameter->sendValueChangedMessageToListeners (normalised);
+            auto* parameter = layout->controls[i].parameter;
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
         }
     }
+}
+
+bool Lv2Plugin::takePortValue (std::uint32_t index) noexcept
+{
+    if (controlPorts[index] == nullptr)
+        return false;
+
+    const auto value = *controlPorts[index];
+
+    if (value == lastPortValues[index] || std::isnan (value))
+        return false;
+
+    lastPortValues[index] = value;
+
+    if (std::exchange (adoptPortValues[index], std::uint8_t { 0 }) != 0)
+        return false;
+
+    const auto& port = layout->controls[index];
+    const auto normalised = port.toNormalised (value);
+
+    if (port.parameter->getValue() == normalised)
+        return false;
+
+    port.parameter->setValue (normalised);
+    return true;
 }
 
 void Lv2Plugin::rememberPortValues() noexcept
@@ -153,33 +165,11 @@ void Lv2Plugin::rememberPortValues() noexcept
 
 void Lv2Plugin::run (std::uint32_t numFrames) noexcept
 {
-    for (std::uint32_t i = 0; i < controlPorts.size(); ++i)
-    {
-        if (controlPorts[i] == nullptr)
-            continue;
-
-        const auto value = *controlPorts[i];
-
-        if (value == lastPortValues[i] || std::isnan (value))
-            continue;
-
-        lastPortValues[i] = value;
-
-        if (adoptPortValues[i])
-        {
-            adoptPortValues[i] = 0;
-            continue;
-        }
-
-        const auto& port = layout->controls[i];
-        const auto normalised = port.toNormalised (value);
-
-        if (port.parameter->getValue() != normalised)
-        {
-            port.parameter->setValue (normalised);
+    // The listeners hear of port changes on the message thread (timerCallback): their lock
+    // stays out of the audio thread.
+    for (std::uint32_t i = 0; i < layout->getNumControls(); ++i)
+        if (takePortValue (i))
             unannounced[i / 64].fetch_or (std::uint64_t { 1 } << (i % 64), std::memory_order_release);
-        }
-    }
 
     const auto n = (int) std::min<std::uint32_t> (numFrames, (std::uint32_t) std::numeric_limits<int>::max());
     const bool connected = std::all_of (audioInputs.begin(), audioInputs.end(), [] (auto* p) { return p != nullptr; })

@@ -74,6 +74,14 @@ private:
     void applyConnectedPortValues();
     void rememberPortValues() noexcept;
 
+    /** Sets control `index`'s parameter from its port if the host moved the port since it was
+        last looked at (a NaN counts as no value; a port to adopt takes its first value as it
+        is). Notifies nobody. Any thread.
+
+        @returns whether the parameter's value changed
+    */
+    bool takePortValue (std::uint32_t index) noexcept;
+
     juce::SharedResourcePointer<Lv2MessageThread> messageThread;
     double sampleRate;
     int maximumBlockLength;
