@@ -12,21 +12,14 @@
 #               (scripts/test-windows.sh), against the JUCE 7.0.5 source tree WAVELITH_JUCE7_DIR
 #               names, with the CLAP too when WAVELITH_CLAP_JUCE_EXTENSIONS_DIR is set; skipped
 #               when WAVELITH_JUCE7_DIR is not set
-# The editor and host tests run on a virtual display. WAVELITH_TEST_STAGES picks stages
+# The editor and host tests run each process on a virtual display of its own
+# (cmake/WavelithTestDisplay.cmake). WAVELITH_TEST_STAGES picks stages
 # (default: all seven); any failure or sanitizer report fails the command.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# Window tests share one X display with every other test process, and under load one of them
-# still fails now and then (a window of another process gone under an X request, a picture not
-# drawn in time; ThreadedStress's stale latency on JUCE 8): such a test runs once more before it
-# counts as failed, until those are understood. Not under ThreadSanitizer, whose reports must
-# never be retried away.
-retry=(--repeat until-pass:2)
-
 stages="${WAVELITH_TEST_STAGES:-release asan tsan fuzz juce8 clap windows}"
 skipped=()
-display="$root/scripts/with-display.sh"
 
 # Builds of our code and the tests only, with the plug-in formats the host tests load.
 test_targets=(polyrate_tests wavelith_tests host_tests)
@@ -55,7 +48,7 @@ for stage in $stages; do
             fi
             configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=ON -DWAVELITH_BUILD_BENCHMARKS=ON "${juce[@]}"
             cmake --build "$build" -j "$jobs"
-            "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs" "${retry[@]}"
+            ctest --test-dir "$build" --output-on-failure -j "$jobs"
             ;;
         asan)
             build="$root/build/test-asan"
@@ -63,7 +56,7 @@ for stage in $stages; do
                 -DWAVELITH_SANITIZE=address -DWAVELITH_BUILD_BENCHMARKS=OFF
             cmake --build "$build" -j "$jobs" --target "${test_targets[@]}"
             (source "$root/scripts/sanitizer-options.sh"
-             WAVELITH_STRESS_SECONDS=1 "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs" "${retry[@]}")
+             WAVELITH_STRESS_SECONDS=1 ctest --test-dir "$build" --output-on-failure -j "$jobs")
             ;;
         tsan)
             build="$root/build/test-tsan"
@@ -71,7 +64,7 @@ for stage in $stages; do
                 -DWAVELITH_SANITIZE=thread -DWAVELITH_BUILD_BENCHMARKS=OFF
             cmake --build "$build" -j "$jobs" --target wavelith_tests host_tests
             (source "$root/scripts/sanitizer-options.sh"
-             WAVELITH_STRESS_SECONDS=1 "$display" ctest --test-dir "$build" --output-on-failure -j "$jobs" -L threaded)
+             WAVELITH_STRESS_SECONDS=1 ctest --test-dir "$build" --output-on-failure -j "$jobs" -L threaded)
             ;;
         fuzz)
             build="$root/build/test-fuzz"
@@ -91,7 +84,7 @@ for stage in $stages; do
             configure "$build" -DCMAKE_BUILD_TYPE=Release -DWAVELITH_BUILD_TESTS=ON -DWAVELITH_BUILD_BENCHMARKS=OFF \
                 "-DWAVELITH_CLAP_JUCE_EXTENSIONS_DIR=$(realpath "$WAVELITH_CLAP_JUCE_EXTENSIONS_DIR")"
             cmake --build "$build" -j "$jobs" --target clap_host_tests
-            "$display" ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" -L clap
+            ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" -L clap
             ;;
         windows)
             if [ -z "${WAVELITH_JUCE7_DIR:-}" ]; then
