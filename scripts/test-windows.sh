@@ -113,9 +113,8 @@ echo "--- the test suite under wine"
 wineserver -k
 wineserver -w
 # One process for each test program, one program at a time (tests/CMakeLists.txt says why; about
-# half a minute in all); a window test can lose its focus on a loaded machine, so a failed program
-# runs once more.
-"$display" ctest --test-dir "$build" --output-on-failure --repeat until-pass:2
+# half a minute in all).
+"$display" ctest --test-dir "$build" --output-on-failure
 
 echo "--- the installer, in a fresh prefix"
 use_wine_prefix "$scratch/prefix"
