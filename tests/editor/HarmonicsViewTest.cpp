@@ -7,6 +7,7 @@
 #include "editor/WavelithAudioProcessorEditor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetApplication.h"
+#include "support/ChildOutput.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorFixture.h"
 
@@ -81,7 +82,7 @@ std::map<juce::String, double> analyseByTool (const juce::String& preset, double
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return {};
 
-    printed = process.readAllProcessOutput();
+    printed = wavelith::test::readWholeOutput (process);
     const auto number = [] (const juce::String& text) { return text.trim().startsWith ("-inf") ? CurveHarmonics::floorDb : text.getDoubleValue(); };
     const auto channel0 = printed.fromFirstOccurrenceOf ("Channel 0", false, false).upToFirstOccurrenceOf ("Channel 1", false, false);
     std::map<juce::String, double> figures;

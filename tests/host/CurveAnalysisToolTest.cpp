@@ -3,6 +3,7 @@
 // whole path: input and output gain, a wet blend, and Remove DC.
 
 #include "JuceCompat.h"
+#include "support/ChildOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ juce::String runTool (const juce::StringArray& arguments, int& exitCode)
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return {};
 
-    const auto output = process.readAllProcessOutput();
+    const auto output = wavelith::test::readWholeOutput (process);
     process.waitForProcessToFinish (60000);
     exitCode = (int) process.getExitCode();
     return output;

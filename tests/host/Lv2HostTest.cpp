@@ -5,6 +5,7 @@
 #include "HostedPlugin.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ChildOutput.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -384,8 +385,7 @@ int runCommand (const juce::StringArray& command, juce::String& output)
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return -1;
 
-    output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
+    output = wavelith::test::readWholeOutput (process, 60000);
     return (int) process.getExitCode();
 }
 

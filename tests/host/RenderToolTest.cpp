@@ -1,6 +1,7 @@
 // wavelith-render as a user runs it: the real executable, real files.
 
 #include "JuceCompat.h"
+#include "support/ChildOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,7 @@ RunResult runTool (const juce::StringArray& arguments, int timeoutSeconds = 60, 
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return result;
 
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (1000 * timeoutSeconds);
+    result.output = wavelith::test::readWholeOutput (process, 1000 * timeoutSeconds);
     result.exitCode = (int) process.getExitCode();
     return result;
 }
@@ -487,7 +487,7 @@ TEST_F (RenderTool, OutputPathsAreWrittenWhereTheyLeadOrRefusedWithTheSystemsRea
     // wavelith-inspect takes --help as a request, not as a bundle's path.
     juce::ChildProcess inspect;
     ASSERT_TRUE (inspect.start (juce::StringArray { WAVELITH_INSPECT_TOOL, "--help" }));
-    EXPECT_TRUE (inspect.readAllProcessOutput().startsWith ("Usage: wavelith-inspect"));
+    EXPECT_TRUE (wavelith::test::readWholeOutput (inspect).startsWith ("Usage: wavelith-inspect"));
     EXPECT_EQ (inspect.getExitCode(), 0u);
 }
 
@@ -525,7 +525,7 @@ TEST_F (RenderTool, ClippingIsCountedAndFloatFilesCarryTheHeaderReadersExpect)
     juce::ChildProcess soxi;
     ASSERT_TRUE (soxi.start (juce::StringArray { "sox", "--i", floats.getFullPathName() },
                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto info = soxi.readAllProcessOutput();
+    const auto info = wavelith::test::readWholeOutput (soxi);
     EXPECT_TRUE (info.contains ("32-bit Floating Point PCM")) << info;
     EXPECT_TRUE (info.contains ("4800 samples")) << info;
     EXPECT_FALSE (info.containsIgnoreCase ("warn")) << info;

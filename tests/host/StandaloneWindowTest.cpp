@@ -3,6 +3,7 @@
 // events), photographed from the X server and driven with the real pointer.
 
 #include "editor/EditorTestSupport.h"
+#include "support/ChildOutput.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,8 +23,7 @@ juce::String run (const juce::StringArray& command)
     if (! process.start (command, juce::ChildProcess::wantStdOut))
         return {};
 
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
+    auto output = wavelith::test::readWholeOutput (process, 10000);
     return output;
 }
 
