@@ -212,13 +212,19 @@ TEST (ThreadedStress, BundleSurvivesAutomationStateChangesEditorsAndRateChanges)
         // Once the dust settles the reported latency is the one the configuration gives. The last
         // oversampling change travels through the plug-in's message thread and then the host's,
         // which a loaded machine may not run for a while: wait for it, but a change that was lost
-        // never arrives.
+        // never arrives. The host goes on calling process() meanwhile, as a host does for an active
+        // plug-in: a value it set during the audio thread's last call reaches the processor with
+        // the next one. (The edit controller may have handed that value over already, only for the
+        // last call to apply the one before it; the controller holds the newer one and does not
+        // send it again.)
         plugin->releaseResources();
         plugin->prepareToPlay (run.sampleRate, run.maximumBlockLength);
 
         std::pair<float, float> configuration { -1.0f, -1.0f };
         int expected = -1;
-        const auto settled = wavelith::test::runMessageLoopUntil ([&]
+        juce::AudioBuffer<float> silence (2, run.maximumBlockLength);
+        juce::MidiBuffer noMidi;
+        const auto matches = [&]
         {
             if (const std::pair now { parameters[2]->getValue(), parameters[3]->getValue() }; now != configuration)
             {
@@ -228,6 +234,12 @@ TEST (ThreadedStress, BundleSurvivesAutomationStateChangesEditorsAndRateChanges)
 
             watchdog.tick();
             return plugin->getLatencySamples() == expected;
+        };
+        const auto settled = wavelith::test::runMessageLoopUntil ([&]
+        {
+            silence.clear();
+            plugin->processBlock (silence, noMidi);
+            return matches();
         }, 20000);
 
         if (! settled)
