@@ -3,6 +3,7 @@
 // restored through the state interface, and files rendered by lv2apply.
 
 #include "HostedPlugin.h"
+#include "JuceCompat.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ChildOutput.h"
@@ -706,7 +707,8 @@ TEST (Lv2Apply, RendersAFileAsTheRendererDoes)
                 samples.setSample (c, i, 0.4f * std::sin (0.013f * (float) (i * (c + 1))) + 0.05f * (random.nextFloat() - 0.5f));
 
         juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (input.createOutputStream().release(), sampleRate, 2, 32, {}, 0));
+        std::unique_ptr<juce::OutputStream> stream (input.createOutputStream());
+        auto writer = wavelith::compat::createWriter (format, stream, sampleRate, 2, 32);
         ASSERT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
     }
