@@ -11,6 +11,7 @@ namespace
 {
 constexpr auto B = FirConverter::blockLength;
 constexpr auto size = 2 * B;
+constexpr auto kept = ScrambledFft::getRealKeptLength (size);
 } // namespace
 
 FirPairDownConverter::FirPairDownConverter (std::uint32_t maxInputLengthToUse, double transitionPercent,
@@ -32,17 +33,18 @@ FirPairDownConverter::FirPairDownConverter (std::uint32_t maxInputLengthToUse, d
         (i % 2 == 0 ? even[i / 2] : odd[(i + 1) / 2]) = taps[i];
 
     numPartitions = (std::uint32_t) ((branchLength + B - 1) / B);
-    kernelSpectra.assign (4 * (std::size_t) size * numPartitions, 0.0);
+    kernelSpectra.assign (4 * (std::size_t) kept * numPartitions, 0.0);
     history.assign (4 * (std::size_t) size * numPartitions, 0.0);
     spectra.assign (2 * (std::size_t) numPartitions, nullptr);
 
-    // The 1/size of the inverse transform is folded into the kernel spectra.
+    // The 1/size of the inverse transform is folded into the kernel spectra. The branches are
+    // real, so half of each spectrum is kept (less to read from the cache on every block).
     for (std::uint32_t p = 0; p < numPartitions; ++p)
     {
         for (std::uint32_t branch = 0; branch < 2; ++branch)
         {
-            auto* re = kernelSpectra.data() + 2 * (std::size_t) size * (2 * p + branch);
-            fft.forwardOfReal (branch == 0 ? even : odd, (std::size_t) p * B, B, 1.0 / size, re, re + size);
+            auto* re = kernelSpectra.data() + 2 * (std::size_t) kept * (2 * p + branch);
+            fft.forwardOfRealKept (branch == 0 ? even : odd, (std::size_t) p * B, B, 1.0 / size, re, re + kept);
         }
     }
 
@@ -65,6 +67,8 @@ void FirPairDownConverter::convolveBlock() noexcept
     auto* spectrum = history.data() + 4 * (std::size_t) size * newest;
     fft.forward (last, last + B, next, next + B, spectrum, spectrum + size);
     fft.forward (last + 2 * B, last + 3 * B, next + 2 * B, next + 3 * B, spectrum + 2 * size, spectrum + 3 * size);
+    fft.toMirroredOrder (spectrum, spectrum + size);
+    fft.toMirroredOrder (spectrum + 2 * size, spectrum + 3 * size);
     slot = 1 - slot;
 
     for (std::uint32_t p = 0, s = newest; p < numPartitions; ++p)
@@ -74,7 +78,8 @@ void FirPairDownConverter::convolveBlock() noexcept
         s = s == 0 ? numPartitions - 1 : s - 1;
     }
 
-    kernels->multiplyAccumulate (spectra.data(), kernelSpectra.data(), output.data(), size, 2 * numPartitions);
+    kernels->multiplyAccumulateOfReal (spectra.data(), kernelSpectra.data(), nullptr, output.data(), nullptr, size,
+                                       2 * numPartitions);
     fft.inverseSecondHalf (output.data(), output.data() + size);
 
     // The second half of the window belongs to the new block: left real, right imaginary.

@@ -51,8 +51,8 @@ private:
     const KernelSet* kernels;
     std::uint32_t maxInputLength, numPartitions = 0;
     ScrambledFft fft;
-    AlignedVector<double> kernelSpectra; // per partition: even branch, then odd; each size re, size im
-    AlignedVector<double> history;       // ring of the windows' spectra: even samples', then odd ones'
+    AlignedVector<double> kernelSpectra; // per partition: even branch, then odd; each its kept re, then im
+    AlignedVector<double> history;       // ring of the windows' spectra: even samples', then odd ones', mirrored order
     AlignedVector<double> blocks;        // two slots of B even re, even im, odd re, odd im
     AlignedVector<double> output;        // size real parts, then size imaginary
     std::vector<const double*> spectra;  // newest first, even and odd in turn, for the products

@@ -11,6 +11,7 @@ namespace
 {
 constexpr auto B = FirConverter::blockLength;
 constexpr auto size = 2 * B;
+constexpr auto kept = ScrambledFft::getRealKeptLength (size);
 } // namespace
 
 FirPairUpConverter::FirPairUpConverter (std::uint32_t maxInputLengthToUse, double transitionPercent, const KernelSet& kernelsToUse)
@@ -32,17 +33,18 @@ FirPairUpConverter::FirPairUpConverter (std::uint32_t maxInputLengthToUse, doubl
         (i % 2 == 0 ? even[i / 2] : odd[i / 2]) = 2.0 * taps[i];
 
     numPartitions = (std::uint32_t) ((branchLength + B - 1) / B);
-    kernelSpectra.assign (4 * (std::size_t) size * numPartitions, 0.0);
+    kernelSpectra.assign (4 * (std::size_t) kept * numPartitions, 0.0);
     history.assign (2 * (std::size_t) size * numPartitions, 0.0);
     spectra.assign (numPartitions, nullptr);
 
-    // The 1/size of the inverse transform is folded into the kernel spectra.
+    // The 1/size of the inverse transform is folded into the kernel spectra. The branches are
+    // real, so half of each spectrum is kept (less to read from the cache on every block).
     for (std::uint32_t branch = 0; branch < 2; ++branch)
     {
         for (std::uint32_t p = 0; p < numPartitions; ++p)
         {
-            auto* re = kernelSpectra.data() + 2 * (std::size_t) size * (branch * numPartitions + p);
-            fft.forwardOfReal (branch == 0 ? even : odd, (std::size_t) p * B, B, 1.0 / size, re, re + size);
+            auto* re = kernelSpectra.data() + 2 * (std::size_t) kept * (branch * numPartitions + p);
+            fft.forwardOfRealKept (branch == 0 ? even : odd, (std::size_t) p * B, B, 1.0 / size, re, re + kept);
         }
     }
 
@@ -62,6 +64,10 @@ void FirPairUpConverter::convolveBlock() noexcept
     newest = newest + 1 == numPartitions ? 0 : newest + 1;
     auto* spectrum = history.data() + 2 * (std::size_t) size * newest;
     fft.forward (last, last + B, next, next + B, spectrum, spectrum + size);
+
+    // In the order the products with half kernels read; both branches take each spectrum in one
+    // pass, so the history is read once per block.
+    fft.toMirroredOrder (spectrum, spectrum + size);
     slot = 1 - slot;
 
     for (std::uint32_t p = 0, s = newest; p < numPartitions; ++p)
@@ -71,9 +77,9 @@ void FirPairUpConverter::convolveBlock() noexcept
     }
 
     const auto* evenKernels = kernelSpectra.data();
-    const auto* oddKernels = evenKernels + 2 * (std::size_t) size * numPartitions;
-    kernels->multiplyAccumulate (spectra.data(), evenKernels, evenOutput.data(), size, numPartitions);
-    kernels->multiplyAccumulate (spectra.data(), oddKernels, oddOutput.data(), size, numPartitions);
+    const auto* oddKernels = evenKernels + 2 * (std::size_t) kept * numPartitions;
+    kernels->multiplyAccumulateOfReal (spectra.data(), evenKernels, oddKernels, evenOutput.data(), oddOutput.data(), size,
+                                       numPartitions);
     fft.inverseSecondHalf (evenOutput.data(), evenOutput.data() + size);
     fft.inverseSecondHalf (oddOutput.data(), oddOutput.data() + size);
 

@@ -50,8 +50,8 @@ private:
     const KernelSet* kernels;
     std::uint32_t maxInputLength, numPartitions = 0;
     ScrambledFft fft;
-    AlignedVector<double> kernelSpectra; // the even branch's partitions, then the odd one's
-    AlignedVector<double> history;       // ring of the windows' spectra, size re then size im
+    AlignedVector<double> kernelSpectra; // the even branch's partitions, then the odd one's, kept halves
+    AlignedVector<double> history;       // ring of the windows' spectra, size re then size im, mirrored order
     AlignedVector<double> blocks;        // two slots of B left, B right samples
     AlignedVector<double> evenOutput, oddOutput; // size real parts, then size imaginary
     std::vector<const double*> spectra;  // newest first, for the products

@@ -1,6 +1,7 @@
 #include "polyrate/fir/FirConverter.h"
 #include "polyrate/fir/FirPairDownConverter.h"
 #include "polyrate/fir/FirPairUpConverter.h"
+#include "polyrate/fir/ScrambledFft.h"
 #include "support/AllocationCounter.h"
 #include "support/Noise.h"
 
@@ -16,6 +17,7 @@ using polyrate::fir::FirPairDownConverter;
 using polyrate::fir::FirPairUpConverter;
 using polyrate::fir::getKernelSet;
 using polyrate::fir::Instructions;
+using polyrate::fir::ScrambledFft;
 
 namespace
 {
@@ -165,6 +167,81 @@ TEST (FirPairConverters, GiveTwoSingleChannelConvertersOutputToRounding)
                 const auto paired = convert (instructions, up, true, test.stride, test.calls, left, right, test.clearAfter);
                 expectWithinRounding (paired.left, reference.left, name + ", left");
                 expectWithinRounding (paired.right, reference.right, name + ", right");
+            }
+        }
+    }
+}
+
+// The pair converters' products read half of each real kernel's spectrum and take the other half
+// as its conjugate: they must give the products with the whole kernels, for every octave of
+// positions, with one set of kernels and with two, with either kernel set.
+TEST (FirPairConverters, ProductsWithHalfKeptRealKernelsGiveThoseWithWholeKernels)
+{
+    for (const std::uint32_t size : { 16u, 32u, 128u })
+    {
+        for (const std::uint32_t count : { 1u, 6u })
+        {
+            for (const auto instructions : { Instructions::best, Instructions::baseline })
+            {
+                const auto& kernels = getKernelSet (instructions);
+                const ScrambledFft fft (size, kernels);
+                const auto kept = ScrambledFft::getRealKeptLength (size);
+                const auto taps = wavelith::test::uniformNoise ((std::size_t) 2 * count * size / 2, 11);
+                const auto signal = wavelith::test::uniformNoise ((std::size_t) 2 * count * size, 12);
+                polyrate::AlignedVector<double> whole (2 * (std::size_t) size * 2 * count), half (2 * (std::size_t) kept * 2 * count);
+                polyrate::AlignedVector<double> spectra (2 * (std::size_t) size * count), mirrored (spectra.size());
+
+                // Two sets of `count` kernels of size / 2 taps each, as the converters cut them.
+                for (std::uint32_t k = 0; k < 2 * count; ++k)
+                {
+                    auto* re = whole.data() + 2 * (std::size_t) size * k;
+                    auto* keptRe = half.data() + 2 * (std::size_t) kept * k;
+                    fft.forwardOfReal (taps, (std::size_t) k * size / 2, size / 2, 1.0, re, re + size);
+                    fft.forwardOfRealKept (taps, (std::size_t) k * size / 2, size / 2, 1.0, keptRe, keptRe + kept);
+                }
+
+                std::vector<const double*> plain, inMirroredOrder;
+
+                for (std::uint32_t p = 0; p < count; ++p)
+                {
+                    auto* re = spectra.data() + 2 * (std::size_t) size * p;
+                    std::copy (signal.begin() + 2 * size * p, signal.begin() + 2 * size * (p + 1), re);
+                    fft.forward (re, re + size);
+                    auto* m = mirrored.data() + 2 * (std::size_t) size * p;
+                    std::copy (re, re + 2 * size, m);
+                    fft.toMirroredOrder (m, m + size);
+                    plain.push_back (re);
+                    inMirroredOrder.push_back (m);
+                }
+
+                std::vector<polyrate::AlignedVector<double>> expected (2, polyrate::AlignedVector<double> (2 * size));
+                std::vector<polyrate::AlignedVector<double>> one (2, expected[0]), both (2, expected[0]);
+                const auto* otherHalf = half.data() + 2 * (std::size_t) kept * count;
+                kernels.multiplyAccumulate (plain.data(), whole.data(), expected[0].data(), size, count);
+                kernels.multiplyAccumulate (plain.data(), whole.data() + 2 * (std::size_t) size * count, expected[1].data(), size, count);
+                kernels.multiplyAccumulateOfReal (inMirroredOrder.data(), half.data(), nullptr, one[0].data(), nullptr, size, count);
+                kernels.multiplyAccumulateOfReal (inMirroredOrder.data(), otherHalf, nullptr, one[1].data(), nullptr, size, count);
+                kernels.multiplyAccumulateOfReal (inMirroredOrder.data(), half.data(), otherHalf, both[0].data(), both[1].data(),
+                                                  size, count);
+
+                for (std::size_t set = 0; set < 2; ++set)
+                {
+                    double peak = 0.0, worstOne = 0.0, worstBoth = 0.0;
+
+                    for (std::size_t i = 0; i < 2 * size; ++i)
+                    {
+                        peak = std::max (peak, std::abs (expected[set][i]));
+                        worstOne = std::max (worstOne, std::abs (one[set][i] - expected[set][i]));
+                        worstBoth = std::max (worstBoth, std::abs (both[set][i] - expected[set][i]));
+                    }
+
+                    const auto what = "size " + std::to_string (size) + ", " + std::to_string (count) + " partitions, "
+                                    + (instructions == Instructions::best ? "best" : "plain") + " kernels, set "
+                                    + std::to_string (set);
+                    EXPECT_LE (worstOne, 1.0e-14 * peak) << what << ", alone";
+                    EXPECT_LE (worstBoth, 1.0e-14 * peak) << what << ", both sets at once";
+                    EXPECT_GT (peak, 1.0) << what;
+                }
             }
         }
     }
