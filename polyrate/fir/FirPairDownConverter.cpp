@@ -15,14 +15,21 @@ constexpr auto kept = ScrambledFft::getRealKeptLength (size);
 } // namespace
 
 FirPairDownConverter::FirPairDownConverter (std::uint32_t maxInputLengthToUse, double transitionPercent,
-                                            const KernelSet& kernelsToUse)
+                                            const KernelSet& kernelsToUse, std::uint32_t order)
     : kernels (&kernelsToUse),
+      factor (1u << order),
+      chunk (factor * B),
       maxInputLength (std::max<std::uint32_t> (1, maxInputLengthToUse)),
       fft (size, kernelsToUse),
       blocks (8 * (std::size_t) B, 0.0),
       output (2 * (std::size_t) size, 0.0),
-      leftQueue ((B - 1) + 2 * (maxInputLength / 2 + 2 * B), maxInputLength / 2 + 2 * B),
-      rightQueue ((B - 1) + 2 * (maxInputLength / 2 + 2 * B), maxInputLength / 2 + 2 * B)
+      leftPing (order > 1 ? chunk / 2 + 2 : 0, 0.0),
+      leftPong (leftPing.size(), 0.0),
+      rightPing (leftPing.size(), 0.0),
+      rightPong (leftPing.size(), 0.0),
+      zeros (order > 1 ? chunk : 0, 0.0),
+      leftQueue ((B - 1) + 2 * (maxInputLength / factor + 2 * B), maxInputLength / factor + 2 * B),
+      rightQueue ((B - 1) + 2 * (maxInputLength / factor + 2 * B), maxInputLength / factor + 2 * B)
 {
     // Output n is sum_m h[2m] x[2(n - m)] + sum_m h[2m - 1] x[2(n - m) + 1].
     const auto taps = FilterDesign::firstStage (transitionPercent);
@@ -48,11 +55,23 @@ FirPairDownConverter::FirPairDownConverter (std::uint32_t maxInputLengthToUse, d
         }
     }
 
-    // As FirConverter's down path: the delay made a multiple of 2 by leading zeros, then dropped
-    // as whole outputs, and output handed out up to B - 1 samples late for steady counts.
-    const auto delay = (std::uint64_t) (taps.size() - 1) / 2;
-    leadingZeros = (std::uint32_t) (delay % 2);
-    dropped = (delay + leadingZeros) / 2;
+    // As FirConverter's down path: the whole cascade's delay, in input samples, made a multiple of
+    // 2^order by leading zeros, then dropped as whole outputs, and output handed out up to B - 1
+    // samples late for steady counts.
+    std::uint64_t delay = 0;
+    leftStages.reserve (order - 1);
+    rightStages.reserve (order - 1);
+
+    for (auto stage = order; stage >= 2; --stage)
+    {
+        leftStages.emplace_back (stage, (chunk >> (order - stage)) + 2, kernelsToUse);
+        rightStages.emplace_back (stage, (chunk >> (order - stage)) + 2, kernelsToUse);
+        delay += (std::uint64_t) leftStages.back().getDelay() << (order - stage);
+    }
+
+    delay += (std::uint64_t) (taps.size() - 1) / 2 << (order - 1);
+    leadingZeros = (std::uint32_t) ((factor - delay % factor) % factor);
+    dropped = (delay + leadingZeros) / factor;
     withheld = dropped + (B - 1);
     clear();
 }
@@ -150,16 +169,60 @@ void FirPairDownConverter::feed (const double* left, const double* right, std::u
     }
 }
 
+void FirPairDownConverter::feedStages (const double* left, const double* right, std::uint32_t stride,
+                                       std::uint32_t length) noexcept
+{
+    if (leftStages.empty())
+    {
+        feed (left, right, stride, length);
+        return;
+    }
+
+    // Above 2x: chunk by chunk through each channel's half-band stages, then both into the
+    // convolution.
+    const auto throughStages = [this] (std::vector<HalfbandDownStage>& stages, const double* source, std::uint32_t sourceStride,
+                                       std::uint32_t count, double* ping, double* pong, const double*& result)
+    {
+        auto* destination = ping;
+
+        for (auto& stage : stages)
+        {
+            count = stage.process (source, count, sourceStride, destination);
+            source = destination;
+            sourceStride = 1;
+            destination = destination == ping ? pong : ping;
+        }
+
+        result = source;
+        return count;
+    };
+
+    for (std::uint32_t offset = 0; offset < length;)
+    {
+        const auto count = std::min (chunk, length - offset);
+        const auto* fromLeft = left != nullptr ? left + (std::size_t) offset * stride : zeros.data();
+        const auto* fromRight = right != nullptr ? right + (std::size_t) offset * stride : zeros.data();
+        const double* leftResult = nullptr;
+        const double* rightResult = nullptr;
+        const auto produced = throughStages (leftStages, fromLeft, left != nullptr ? stride : 1, count, leftPing.data(),
+                                             leftPong.data(), leftResult);
+        throughStages (rightStages, fromRight, right != nullptr ? stride : 1, count, rightPing.data(), rightPong.data(),
+                       rightResult);
+        feed (leftResult, rightResult, 1, produced);
+        offset += count;
+    }
+}
+
 std::uint32_t FirPairDownConverter::process (const double* left, const double* right, std::uint32_t stride,
                                              std::uint32_t length, double*& leftOutput, double*& rightOutput) noexcept
 {
     length = std::min (length, maxInputLength);
     leftQueue.beginCall();
     rightQueue.beginCall();
-    feed (left, right, stride, length);
+    feedStages (left, right, stride, length);
     totalInput += length;
 
-    const auto yielded = (totalInput + leadingZeros) / 2;
+    const auto yielded = (totalInput + leadingZeros) / factor;
     const auto target = yielded > withheld ? yielded - withheld : 0;
     auto count = (std::uint32_t) (target - delivered);
     auto rightCount = count;
@@ -174,10 +237,17 @@ void FirPairDownConverter::clear() noexcept
     std::fill (history.begin(), history.end(), 0.0);
     std::fill (blocks.begin(), blocks.end(), 0.0);
     std::fill (output.begin(), output.end(), 0.0);
+
+    for (auto& stage : leftStages)
+        stage.clear();
+
+    for (auto& stage : rightStages)
+        stage.clear();
+
     newest = slot = filled = 0;
     leftQueue.reset (dropped);
     rightQueue.reset (dropped);
     totalInput = delivered = 0;
-    feed (nullptr, nullptr, 1, leadingZeros);
+    feedStages (nullptr, nullptr, 1, leadingZeros);
 }
 } // namespace polyrate::fir

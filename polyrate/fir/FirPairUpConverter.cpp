@@ -14,14 +14,18 @@ constexpr auto size = 2 * B;
 constexpr auto kept = ScrambledFft::getRealKeptLength (size);
 } // namespace
 
-FirPairUpConverter::FirPairUpConverter (std::uint32_t maxInputLengthToUse, double transitionPercent, const KernelSet& kernelsToUse)
+FirPairUpConverter::FirPairUpConverter (std::uint32_t maxInputLengthToUse, double transitionPercent, const KernelSet& kernelsToUse,
+                                        std::uint32_t order)
     : kernels (&kernelsToUse),
+      factor (1u << order),
       maxInputLength (std::max<std::uint32_t> (1, maxInputLengthToUse)),
       fft (size, kernelsToUse),
       blocks (4 * (std::size_t) B, 0.0),
       evenOutput (2 * (std::size_t) size, 0.0),
       oddOutput (2 * (std::size_t) size, 0.0),
-      queue (2 * (2 * (B - 1) + 4 * (maxInputLength + B)), 2 * 2 * (maxInputLength + B))
+      leftLast (order > 1 ? (std::size_t) factor * B : 0, 0.0),
+      rightLast (order > 1 ? (std::size_t) factor * B : 0, 0.0),
+      queue (2 * (factor * (B - 1) + 2 * factor * (maxInputLength + B)), 2 * factor * (maxInputLength + B))
 {
     // Output 2j is sum_m h[2m] x[j - m], output 2j + 1 is sum_m h[2m + 1] x[j - m], with the
     // filter scaled by 2 for the inserted zeros.
@@ -48,10 +52,20 @@ FirPairUpConverter::FirPairUpConverter (std::uint32_t maxInputLengthToUse, doubl
         }
     }
 
-    // As FirConverter's up path: the filter's delay dropped, and output handed out up to
-    // 2 (B - 1) frames late for steady counts.
+    // As FirConverter's up path: the filters' delay dropped, and output handed out up to
+    // 2^order (B - 1) frames late for steady counts.
     filterDelay = (taps.size() - 1) / 2;
-    withheld = filterDelay + 2 * (B - 1);
+    leftStages.reserve (order - 1);
+    rightStages.reserve (order - 1);
+
+    for (std::uint32_t stage = 2; stage <= order; ++stage)
+    {
+        leftStages.emplace_back (stage, B << (stage - 1), kernelsToUse);
+        rightStages.emplace_back (stage, B << (stage - 1), kernelsToUse);
+        filterDelay = 2 * filterDelay + leftStages.back().getDelay();
+    }
+
+    withheld = filterDelay + factor * (B - 1);
     clear();
 }
 
@@ -85,9 +99,30 @@ void FirPairUpConverter::convolveBlock() noexcept
 
     // The second half of each window belongs to the new block: frame 2j from the even outputs,
     // frame 2j + 1 from the odd ones, left real and right imaginary.
-    kernels->mergeFramePairs (evenOutput.data() + B, evenOutput.data() + size + B, oddOutput.data() + B,
-                              oddOutput.data() + size + B, queue.getWritePointer(), B);
-    queue.commit (4 * B);
+    if (leftStages.empty())
+    {
+        kernels->mergeFramePairs (evenOutput.data() + B, evenOutput.data() + size + B, oddOutput.data() + B,
+                                  oddOutput.data() + size + B, queue.getWritePointer(), B);
+        queue.commit (4 * B);
+        return;
+    }
+
+    // Above 2x each channel goes on alone, every stage writing straight into the next one's input.
+    const auto numStages = leftStages.size();
+    kernels->mergePairs (evenOutput.data() + B, oddOutput.data() + B, leftStages[0].getInput(), B);
+    kernels->mergePairs (evenOutput.data() + size + B, oddOutput.data() + size + B, rightStages[0].getInput(), B);
+    std::uint32_t produced = 2 * B;
+
+    for (std::size_t s = 0; s < numStages; ++s)
+    {
+        const bool last = s + 1 == numStages;
+        leftStages[s].process (leftStages[s].getInput(), produced, last ? leftLast.data() : leftStages[s + 1].getInput());
+        rightStages[s].process (rightStages[s].getInput(), produced, last ? rightLast.data() : rightStages[s + 1].getInput());
+        produced *= 2;
+    }
+
+    kernels->mergePairs (leftLast.data(), rightLast.data(), queue.getWritePointer(), produced);
+    queue.commit (2 * produced);
 }
 
 std::uint32_t FirPairUpConverter::process (const double* left, const double* right, std::uint32_t length,
@@ -122,7 +157,7 @@ std::uint32_t FirPairUpConverter::process (const double* left, const double* rig
     }
 
     totalInput += length;
-    const auto yielded = 2 * totalInput;
+    const auto yielded = (std::uint64_t) factor * totalInput;
     const auto target = yielded > withheld ? yielded - withheld : 0;
     auto count = (std::uint32_t) (2 * (target - delivered));
     frames = queue.take (count);
@@ -137,6 +172,13 @@ void FirPairUpConverter::clear() noexcept
     std::fill (blocks.begin(), blocks.end(), 0.0);
     std::fill (evenOutput.begin(), evenOutput.end(), 0.0);
     std::fill (oddOutput.begin(), oddOutput.end(), 0.0);
+
+    for (auto& stage : leftStages)
+        stage.clear();
+
+    for (auto& stage : rightStages)
+        stage.clear();
+
     newest = slot = filled = 0;
     queue.reset (2 * filterDelay);
     totalInput = delivered = 0;

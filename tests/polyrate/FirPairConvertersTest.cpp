@@ -32,11 +32,12 @@ struct Streams
     std::vector<double> left, right;
 };
 
-// Two channels by 2 up or down, through a pair converter or through two FirConverters, in calls
-// of the given lengths in turn, cleared after `clearAfter` input frames (never when 0). The pair
-// down converter reads the channels as frames (stride 2) or as plain arrays.
-Streams convert (Instructions instructions, bool up, bool pair, std::uint32_t stride, const std::vector<std::uint32_t>& calls,
-                 const std::vector<double>& left, const std::vector<double>& right, std::size_t clearAfter)
+// Two channels by 2^order up or down, through a pair converter or through two FirConverters, in
+// calls of the given lengths in turn, cleared after `clearAfter` input frames (never when 0). The
+// pair down converter reads the channels as frames (stride 2) or as plain arrays.
+Streams convert (Instructions instructions, std::uint32_t order, bool up, bool pair, std::uint32_t stride,
+                 const std::vector<std::uint32_t>& calls, const std::vector<double>& left, const std::vector<double>& right,
+                 std::size_t clearAfter)
 {
     std::vector<double> frames (2 * left.size());
 
@@ -47,9 +48,10 @@ Streams convert (Instructions instructions, bool up, bool pair, std::uint32_t st
     }
 
     const std::uint32_t maxInput = *std::max_element (calls.begin(), calls.end());
-    FirPairDownConverter down (maxInput, transitionPercent, getKernelSet (instructions));
-    FirPairUpConverter upPair (maxInput, transitionPercent, getKernelSet (instructions));
-    const auto from = up ? 1.0 : 2.0, to = up ? 2.0 : 1.0;
+    FirPairDownConverter down (maxInput, transitionPercent, getKernelSet (instructions), order);
+    FirPairUpConverter upPair (maxInput, transitionPercent, getKernelSet (instructions), order);
+    const auto factor = (double) (1u << order);
+    const auto from = up ? 1.0 : factor, to = up ? factor : 1.0;
     FirConverter leftConverter (from, to, maxInput, transitionPercent, instructions),
         rightConverter (from, to, maxInput, transitionPercent, instructions);
     Streams out;
@@ -124,8 +126,9 @@ void expectWithinRounding (const std::vector<double>& actual, const std::vector<
 
 //==============================================================================
 // Both channels through one convolution give today's two single-channel streams, to rounding, with
-// either kernel set, up and down: the same counts call by call, frames or plain channels, short,
-// long and uneven calls, a clear in the middle, and signals far above full scale.
+// either kernel set, up and down, at every order: the same counts call by call, frames or plain
+// channels, short, long and uneven calls, a clear in the middle, and signals far above full
+// scale.
 TEST (FirPairConverters, GiveTwoSingleChannelConvertersOutputToRounding)
 {
     struct Case
@@ -159,14 +162,19 @@ TEST (FirPairConverters, GiveTwoSingleChannelConvertersOutputToRounding)
 
         for (const auto instructions : { Instructions::best, Instructions::baseline })
         {
-            for (const bool up : { true, false })
+            for (std::uint32_t order = 1; order <= 5; ++order)
             {
-                const auto name = std::string (instructions == Instructions::best ? "best kernels, " : "plain kernels, ")
-                                + (up ? "up, " : "down, ") + test.name;
-                const auto reference = convert (instructions, up, false, test.stride, test.calls, left, right, test.clearAfter);
-                const auto paired = convert (instructions, up, true, test.stride, test.calls, left, right, test.clearAfter);
-                expectWithinRounding (paired.left, reference.left, name + ", left");
-                expectWithinRounding (paired.right, reference.right, name + ", right");
+                for (const bool up : { true, false })
+                {
+                    const auto name = std::string (instructions == Instructions::best ? "best kernels, " : "plain kernels, ")
+                                    + std::to_string (1u << order) + "x " + (up ? "up, " : "down, ") + test.name;
+                    const auto reference = convert (instructions, order, up, false, test.stride, test.calls, left, right,
+                                                    test.clearAfter);
+                    const auto paired = convert (instructions, order, up, true, test.stride, test.calls, left, right,
+                                                 test.clearAfter);
+                    expectWithinRounding (paired.left, reference.left, name + ", left");
+                    expectWithinRounding (paired.right, reference.right, name + ", right");
+                }
             }
         }
     }
@@ -253,20 +261,25 @@ TEST (FirPairConverters, ProcessAndClearNeitherAllocateNorLock)
         GTEST_SKIP() << "allocation hooks unavailable in this build";
 
     const auto input = wavelith::test::uniformNoise (2048, 3);
-    FirPairDownConverter down (1024, transitionPercent, getKernelSet (Instructions::best));
-    FirPairUpConverter up (1024, transitionPercent, getKernelSet (Instructions::best));
-    wavelith::test::ScopedAllocationCounter counter;
 
-    for (const std::uint32_t length : { 1u, 1024u, 7u, 1024u, 64u, 1000u, 1024u })
+    for (std::uint32_t order = 1; order <= 5; ++order)
     {
-        double* left = nullptr;
-        double* right = nullptr;
-        down.process (input.data(), input.data() + 1, 2, length, left, right);
-        up.process (input.data(), nullptr, length, left);
-    }
+        FirPairDownConverter down (1024, transitionPercent, getKernelSet (Instructions::best), order);
+        FirPairUpConverter up (1024, transitionPercent, getKernelSet (Instructions::best), order);
+        wavelith::test::ScopedAllocationCounter counter;
 
-    down.clear();
-    up.clear();
-    EXPECT_EQ (counter.getAllocations(), 0);
-    EXPECT_EQ (counter.getLocks(), 0);
+        for (const std::uint32_t length : { 1u, 1024u, 7u, 1024u, 64u, 1000u, 1024u })
+        {
+            double* left = nullptr;
+            double* right = nullptr;
+            down.process (input.data(), input.data() + 1, 2, length, left, right);
+            down.process (nullptr, nullptr, 1, length, left, right);
+            up.process (input.data(), nullptr, length, left);
+        }
+
+        down.clear();
+        up.clear();
+        EXPECT_EQ (counter.getAllocations(), 0) << "order " << order;
+        EXPECT_EQ (counter.getLocks(), 0) << "order " << order;
+    }
 }
