@@ -21,10 +21,13 @@ void DownSampler::setup()
     ReSamplerBase::setup();
     pairs.clear();
 
-    if (rate == 0.5)
+    // Channels two by two share the long last stage's transforms, at every order.
+    if (! converters.empty())
     {
         for (std::uint32_t p = 0; p < numChannels / 2; ++p)
-            pairs.push_back (std::make_unique<FirPairDownConverter> (firBlockLength, transitionPercent, getKernelSet (Instructions::best)));
+            pairs.push_back (std::make_unique<FirPairDownConverter> (firBlockLength, transitionPercent,
+                                                                     getKernelSet (Instructions::best),
+                                                                     converters.front()->getOrder()));
     }
 
     fifo.setNumChannels (numChannels);

@@ -13,7 +13,7 @@ namespace polyrate::fir
 //==============================================================================
 /**
     Lowers every channel of a block by a fixed power of two through one FirConverter per channel
-    (at 2x, one FirPairDownConverter per pair of channels) and delivers exactly the number of
+    (one FirPairDownConverter per pair of channels) and delivers exactly the number of
     frames the caller asks for.
 
     The converters' counts vary while they fill and need not match the request, so a FIFO sits
@@ -78,7 +78,7 @@ private:
     void processChannels (const double* const* input, std::uint32_t stride, std::uint32_t n, double* const* output,
                           std::uint32_t r);
 
-    // Channel c's next n samples from frame `offset` on. At 2x channels 2p and 2p + 1 go through
+    // Channel c's next n samples from frame `offset` on. Channels 2p and 2p + 1 go through
     // one pair converter, asked for channel 2p first; channel 2p + 1 then takes its output.
     std::uint32_t convert (const double* const* input, std::uint32_t c, std::uint32_t offset, std::uint32_t stride,
                            std::uint32_t n, double*& result) noexcept;

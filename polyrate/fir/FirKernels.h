@@ -62,6 +62,24 @@ struct KernelSet
     void (*multiplyAccumulate) (const double* const* spectra, const double* kernels, double* out,
                                 std::uint32_t size, std::uint32_t count) noexcept;
 
+    /** Reverses, in place, the second half of every octave of positions from 8 on of a
+        spectrum of `size` points (at least 16): see ScrambledFft::toMirroredOrder.
+    */
+    void (*mirrorOctaves) (double* re, double* im, std::uint32_t size) noexcept;
+
+    /** multiplyAccumulate for kernels that are spectra of real signals, kept as the part that
+        ScrambledFft::forwardOfRealKept writes (`size` of at least 16): the other bins are the
+        conjugates of kept ones, so the products read half the kernel data. Each kernel is
+        ScrambledFft::getRealKeptLength (size) real parts followed by as many imaginary parts.
+        The spectra are in ScrambledFft's mirrored order, where a kept bin's partner lies half an
+        octave after it; `out` is in the plain order of a forward transform.
+
+        With `otherKernels` and `otherOut` not null, the same spectra also go through a second set
+        of kernels into `otherOut`, in the same pass.
+    */
+    void (*multiplyAccumulateOfReal) (const double* const* spectra, const double* kernels, const double* otherKernels,
+                                      double* out, double* otherOut, std::uint32_t size, std::uint32_t count) noexcept;
+
     /** 2x up by a half-band filter with halfLength K: for j < count,
         out[2j] = sum over q < K of taps[q] * (x[j - q] + x[j - 2K + 1 + q]) and
         out[2j + 1] = x[j - K + 1]. `x` is preceded by 2K - 1 samples of history.

@@ -431,6 +431,143 @@ POLYRATE_AVX2 void multiplyAccumulate (const double* const* spectra, const doubl
     }
 }
 
+POLYRATE_AVX2 inline void tradeReversed (double* x, std::uint32_t low, std::uint32_t high) noexcept
+{
+    const auto a = _mm256_load_pd (x + low), b = _mm256_load_pd (x + high);
+    _mm256_store_pd (x + low, reversed (b));
+    _mm256_store_pd (x + high, reversed (a));
+}
+
+POLYRATE_AVX2 void mirrorOctaves (double* re, double* im, std::uint32_t size) noexcept
+{
+    // The first and last vectors of each half trade places, reversed, and so on inwards.
+    for (std::uint32_t octave = 8; octave < size; octave *= 2)
+    {
+        for (auto low = octave + octave / 2, high = 2 * octave - 4; low <= high; low += 4, high -= 4)
+        {
+            tradeReversed (re, low, high);
+            tradeReversed (im, low, high);
+        }
+    }
+}
+
+// The first eight bins of multiplyAccumulateOfReal, whose kernels are kept whole.
+POLYRATE_AVX2 inline void productsOfFirstEight (const double* const* spectra, const double* kernels, double* out,
+                                                std::uint32_t size, std::uint32_t kept, std::uint32_t count) noexcept
+{
+    auto rr0 = _mm256_setzero_pd(), rr1 = rr0, ii0 = rr0, ii1 = rr0;
+    auto ri0 = rr0, ri1 = rr0, ir0 = rr0, ir1 = rr0;
+    const auto* h = kernels;
+
+    for (std::uint32_t p = 0; p < count; ++p, h += 2 * (std::uint64_t) kept)
+    {
+        const auto* x = spectra[p];
+        const auto xr0 = _mm256_load_pd (x), xr1 = _mm256_load_pd (x + 4);
+        const auto xi0 = _mm256_load_pd (x + size), xi1 = _mm256_load_pd (x + size + 4);
+        auto hr0 = _mm256_load_pd (h), hr1 = _mm256_load_pd (h + 4);
+        auto hi0 = _mm256_load_pd (h + kept), hi1 = _mm256_load_pd (h + kept + 4);
+        keepInRegisters (hr0, hr1, hi0, hi1);
+        rr0 = _mm256_fmadd_pd (xr0, hr0, rr0);
+        rr1 = _mm256_fmadd_pd (xr1, hr1, rr1);
+        ii0 = _mm256_fmadd_pd (xi0, hi0, ii0);
+        ii1 = _mm256_fmadd_pd (xi1, hi1, ii1);
+        ri0 = _mm256_fmadd_pd (xr0, hi0, ri0);
+        ri1 = _mm256_fmadd_pd (xr1, hi1, ri1);
+        ir0 = _mm256_fmadd_pd (xi0, hr0, ir0);
+        ir1 = _mm256_fmadd_pd (xi1, hr1, ir1);
+    }
+
+    _mm256_store_pd (out, _mm256_sub_pd (rr0, ii0));
+    _mm256_store_pd (out + 4, _mm256_sub_pd (rr1, ii1));
+    _mm256_store_pd (out + size, _mm256_add_pd (ri0, ir0));
+    _mm256_store_pd (out + size + 4, _mm256_add_pd (ri1, ir1));
+}
+
+POLYRATE_AVX2 void multiplyAccumulateOfReal (const double* const* spectra, const double* kernels, const double* otherKernels,
+                                             double* out, double* otherOut, std::uint32_t size, std::uint32_t count) noexcept
+{
+    const auto kept = size / 2 + 4;
+    const auto stride = 2 * (std::uint64_t) kept;
+    const bool both = otherKernels != nullptr && otherOut != nullptr;
+    productsOfFirstEight (spectra, kernels, out, size, kept, count);
+
+    if (both)
+        productsOfFirstEight (spectra, otherKernels, otherOut, size, kept, count);
+
+    // Then four kept bins at a time with their four partners, stored half an octave later in the
+    // same lane order: the partners take the conjugate kernel, and their sums go back reversed
+    // to the partners' own places.
+    for (std::uint32_t octave = 8; octave < size; octave *= 2)
+    {
+        for (auto j0 = octave; j0 < octave + octave / 2; j0 += 4)
+        {
+            const auto partners = j0 + octave / 2;
+            const auto base = 3 * octave - 4 - j0;
+            const auto* h = kernels + (j0 - octave / 2 + 4);
+
+            if (! both)
+            {
+                auto rr = _mm256_setzero_pd(), ii = rr, ri = rr, ir = rr;
+                auto prr = rr, pii = rr, pri = rr, pir = rr;
+
+                for (std::uint32_t p = 0; p < count; ++p, h += stride)
+                {
+                    const auto* x = spectra[p];
+                    const auto xr = _mm256_load_pd (x + j0), xi = _mm256_load_pd (x + size + j0);
+                    const auto yr = _mm256_load_pd (x + partners), yi = _mm256_load_pd (x + size + partners);
+                    const auto hr = _mm256_load_pd (h), hi = _mm256_load_pd (h + kept);
+                    rr = _mm256_fmadd_pd (xr, hr, rr);
+                    ii = _mm256_fmadd_pd (xi, hi, ii);
+                    ri = _mm256_fmadd_pd (xr, hi, ri);
+                    ir = _mm256_fmadd_pd (xi, hr, ir);
+                    prr = _mm256_fmadd_pd (yr, hr, prr);
+                    pii = _mm256_fmadd_pd (yi, hi, pii);
+                    pri = _mm256_fmadd_pd (yr, hi, pri);
+                    pir = _mm256_fmadd_pd (yi, hr, pir);
+                }
+
+                _mm256_store_pd (out + j0, _mm256_sub_pd (rr, ii));
+                _mm256_store_pd (out + size + j0, _mm256_add_pd (ri, ir));
+                _mm256_store_pd (out + base, reversed (_mm256_add_pd (prr, pii)));
+                _mm256_store_pd (out + size + base, reversed (_mm256_sub_pd (pir, pri)));
+                continue;
+            }
+
+            // Two kernel sets: eight sums are all the registers allow, so each sum takes both of
+            // its products in turn.
+            const auto* g = otherKernels + (j0 - octave / 2 + 4);
+            auto aRe = _mm256_setzero_pd(), aIm = aRe, apRe = aRe, apIm = aRe;
+            auto bRe = aRe, bIm = aRe, bpRe = aRe, bpIm = aRe;
+
+            for (std::uint32_t p = 0; p < count; ++p, h += stride, g += stride)
+            {
+                const auto* x = spectra[p];
+                const auto xr = _mm256_load_pd (x + j0), xi = _mm256_load_pd (x + size + j0);
+                const auto yr = _mm256_load_pd (x + partners), yi = _mm256_load_pd (x + size + partners);
+                const auto hr = _mm256_load_pd (h), hi = _mm256_load_pd (h + kept);
+                aRe = _mm256_fnmadd_pd (xi, hi, _mm256_fmadd_pd (xr, hr, aRe));
+                aIm = _mm256_fmadd_pd (xi, hr, _mm256_fmadd_pd (xr, hi, aIm));
+                apRe = _mm256_fmadd_pd (yi, hi, _mm256_fmadd_pd (yr, hr, apRe));
+                apIm = _mm256_fnmadd_pd (yr, hi, _mm256_fmadd_pd (yi, hr, apIm));
+                const auto gr = _mm256_load_pd (g), gi = _mm256_load_pd (g + kept);
+                bRe = _mm256_fnmadd_pd (xi, gi, _mm256_fmadd_pd (xr, gr, bRe));
+                bIm = _mm256_fmadd_pd (xi, gr, _mm256_fmadd_pd (xr, gi, bIm));
+                bpRe = _mm256_fmadd_pd (yi, gi, _mm256_fmadd_pd (yr, gr, bpRe));
+                bpIm = _mm256_fnmadd_pd (yr, gi, _mm256_fmadd_pd (yi, gr, bpIm));
+            }
+
+            _mm256_store_pd (out + j0, aRe);
+            _mm256_store_pd (out + size + j0, aIm);
+            _mm256_store_pd (out + base, reversed (apRe));
+            _mm256_store_pd (out + size + base, reversed (apIm));
+            _mm256_store_pd (otherOut + j0, bRe);
+            _mm256_store_pd (otherOut + size + j0, bIm);
+            _mm256_store_pd (otherOut + base, reversed (bpRe));
+            _mm256_store_pd (otherOut + size + base, reversed (bpIm));
+        }
+    }
+}
+
 // One output of the half-band sum in scalar form, with the rounding of one vector lane.
 POLYRATE_AVX2 double halfbandSum (double start, const double* near, const double* far, const double* taps,
                                   std::uint32_t halfLength) noexcept
@@ -667,6 +804,7 @@ POLYRATE_AVX2 void mergeFramePairs (const double* evenRe, const double* evenIm, 
 }
 
 constexpr KernelSet avx2 { fftForwardAnySize, fftInverseAnySize, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulateAnySize,
+                           mirrorOctaves,     multiplyAccumulateOfReal,
                            halfbandUp,        halfbandDown,      splitPairs,   mergePairs,
                            splitFramePairs,   mergeFramePairs };
 } // namespace

@@ -169,6 +169,68 @@ void multiplyAccumulate (const double* const* spectra, const double* kernels, do
     }
 }
 
+void mirrorOctaves (double* re, double* im, std::uint32_t size) noexcept
+{
+    for (std::uint32_t octave = 8; octave < size; octave *= 2)
+    {
+        std::reverse (re + octave + octave / 2, re + 2 * octave);
+        std::reverse (im + octave + octave / 2, im + 2 * octave);
+    }
+}
+
+void multiplyAccumulateOfRealOnce (const double* const* spectra, const double* kernels, double* out, std::uint32_t size,
+                                   std::uint32_t count) noexcept
+{
+    auto* outRe = out;
+    auto* outIm = out + size;
+    const auto kept = size / 2 + 4;
+
+    for (std::uint32_t k = 0; k < size; ++k)
+    {
+        outRe[k] = 0.0;
+        outIm[k] = 0.0;
+    }
+
+    for (std::uint32_t p = 0; p < count; ++p)
+    {
+        const auto* xr = spectra[p];
+        const auto* xi = spectra[p] + size;
+        const auto* hr = kernels + 2 * (std::uint64_t) kept * p;
+        const auto* hi = hr + kept;
+
+        for (std::uint32_t k = 0; k < 8; ++k)
+        {
+            outRe[k] = outRe[k] + (xr[k] * hr[k] - xi[k] * hi[k]);
+            outIm[k] = outIm[k] + (xr[k] * hi[k] + xi[k] * hr[k]);
+        }
+
+        // The first half of every further octave is kept; its partners, stored half an octave
+        // later, take the conjugates and go back to their own places in the output.
+        for (std::uint32_t octave = 8; octave < size; octave *= 2)
+        {
+            for (std::uint32_t j = octave; j < octave + octave / 2; ++j)
+            {
+                const auto s = j - octave / 2 + 4;
+                const auto m = j + octave / 2;
+                const auto q = 3 * octave - 1 - j;
+                outRe[j] = outRe[j] + (xr[j] * hr[s] - xi[j] * hi[s]);
+                outIm[j] = outIm[j] + (xr[j] * hi[s] + xi[j] * hr[s]);
+                outRe[q] = outRe[q] + (xr[m] * hr[s] + xi[m] * hi[s]);
+                outIm[q] = outIm[q] + (xi[m] * hr[s] - xr[m] * hi[s]);
+            }
+        }
+    }
+}
+
+void multiplyAccumulateOfReal (const double* const* spectra, const double* kernels, const double* otherKernels, double* out,
+                               double* otherOut, std::uint32_t size, std::uint32_t count) noexcept
+{
+    multiplyAccumulateOfRealOnce (spectra, kernels, out, size, count);
+
+    if (otherKernels != nullptr && otherOut != nullptr)
+        multiplyAccumulateOfRealOnce (spectra, otherKernels, otherOut, size, count);
+}
+
 void splitFramePairs (const double* frames, double* evenRe, double* evenIm, double* oddRe, double* oddIm,
                       std::uint32_t count) noexcept
 {
@@ -245,6 +307,7 @@ void mergePairs (const double* even, const double* odd, double* pairs, std::uint
 }
 
 constexpr KernelSet baseline { fftForward,   fftInverseSecondHalf, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulate,
+                               mirrorOctaves,       multiplyAccumulateOfReal,
                                halfbandUp,   halfbandDown,         splitPairs,   mergePairs,
                                splitFramePairs, mergeFramePairs };
 } // namespace

@@ -11,17 +11,25 @@ namespace
 {
 constexpr auto B = FirConverter::blockLength;
 constexpr auto size = 2 * B;
+constexpr auto kept = ScrambledFft::getRealKeptLength (size);
 } // namespace
 
 FirPairDownConverter::FirPairDownConverter (std::uint32_t maxInputLengthToUse, double transitionPercent,
-                                            const KernelSet& kernelsToUse)
+                                            const KernelSet& kernelsToUse, std::uint32_t order)
     : kernels (&kernelsToUse),
+      factor (1u << order),
+      chunk (factor * B),
       maxInputLength (std::max<std::uint32_t> (1, maxInputLengthToUse)),
       fft (size, kernelsToUse),
       blocks (8 * (std::size_t) B, 0.0),
       output (2 * (std::size_t) size, 0.0),
-      leftQueue ((B - 1) + 2 * (maxInputLength / 2 + 2 * B), maxInputLength / 2 + 2 * B),
-      rightQueue ((B - 1) + 2 * (maxInputLength / 2 + 2 * B), maxInputLength / 2 + 2 * B)
+      leftPing (order > 1 ? chunk / 2 + 2 : 0, 0.0),
+      leftPong (leftPing.size(), 0.0),
+      rightPing (leftPing.size(), 0.0),
+      rightPong (leftPing.size(), 0.0),
+      zeros (order > 1 ? chunk : 0, 0.0),
+      leftQueue ((B - 1) + 2 * (maxInputLength / factor + 2 * B), maxInputLength / factor + 2 * B),
+      rightQueue ((B - 1) + 2 * (maxInputLength / factor + 2 * B), maxInputLength / factor + 2 * B)
 {
     // Output n is sum_m h[2m] x[2(n - m)] + sum_m h[2m - 1] x[2(n - m) + 1].
     const auto taps = FilterDesign::firstStage (transitionPercent);
@@ -32,25 +40,38 @@ FirPairDownConverter::FirPairDownConverter (std::uint32_t maxInputLengthToUse, d
         (i % 2 == 0 ? even[i / 2] : odd[(i + 1) / 2]) = taps[i];
 
     numPartitions = (std::uint32_t) ((branchLength + B - 1) / B);
-    kernelSpectra.assign (4 * (std::size_t) size * numPartitions, 0.0);
+    kernelSpectra.assign (4 * (std::size_t) kept * numPartitions, 0.0);
     history.assign (4 * (std::size_t) size * numPartitions, 0.0);
     spectra.assign (2 * (std::size_t) numPartitions, nullptr);
 
-    // The 1/size of the inverse transform is folded into the kernel spectra.
+    // The 1/size of the inverse transform is folded into the kernel spectra. The branches are
+    // real, so half of each spectrum is kept (less to read from the cache on every block).
     for (std::uint32_t p = 0; p < numPartitions; ++p)
     {
         for (std::uint32_t branch = 0; branch < 2; ++branch)
         {
-            auto* re = kernelSpectra.data() + 2 * (std::size_t) size * (2 * p + branch);
-            fft.forwardOfReal (branch == 0 ? even : odd, (std::size_t) p * B, B, 1.0 / size, re, re + size);
+            auto* re = kernelSpectra.data() + 2 * (std::size_t) kept * (2 * p + branch);
+            fft.forwardOfRealKept (branch == 0 ? even : odd, (std::size_t) p * B, B, 1.0 / size, re, re + kept);
         }
     }
 
-    // As FirConverter's down path: the delay made a multiple of 2 by leading zeros, then dropped
-    // as whole outputs, and output handed out up to B - 1 samples late for steady counts.
-    const auto delay = (std::uint64_t) (taps.size() - 1) / 2;
-    leadingZeros = (std::uint32_t) (delay % 2);
-    dropped = (delay + leadingZeros) / 2;
+    // As FirConverter's down path: the whole cascade's delay, in input samples, made a multiple of
+    // 2^order by leading zeros, then dropped as whole outputs, and output handed out up to B - 1
+    // samples late for steady counts.
+    std::uint64_t delay = 0;
+    leftStages.reserve (order - 1);
+    rightStages.reserve (order - 1);
+
+    for (auto stage = order; stage >= 2; --stage)
+    {
+        leftStages.emplace_back (stage, (chunk >> (order - stage)) + 2, kernelsToUse);
+        rightStages.emplace_back (stage, (chunk >> (order - stage)) + 2, kernelsToUse);
+        delay += (std::uint64_t) leftStages.back().getDelay() << (order - stage);
+    }
+
+    delay += (std::uint64_t) (taps.size() - 1) / 2 << (order - 1);
+    leadingZeros = (std::uint32_t) ((factor - delay % factor) % factor);
+    dropped = (delay + leadingZeros) / factor;
     withheld = dropped + (B - 1);
     clear();
 }
@@ -65,6 +86,8 @@ void FirPairDownConverter::convolveBlock() noexcept
     auto* spectrum = history.data() + 4 * (std::size_t) size * newest;
     fft.forward (last, last + B, next, next + B, spectrum, spectrum + size);
     fft.forward (last + 2 * B, last + 3 * B, next + 2 * B, next + 3 * B, spectrum + 2 * size, spectrum + 3 * size);
+    fft.toMirroredOrder (spectrum, spectrum + size);
+    fft.toMirroredOrder (spectrum + 2 * size, spectrum + 3 * size);
     slot = 1 - slot;
 
     for (std::uint32_t p = 0, s = newest; p < numPartitions; ++p)
@@ -74,7 +97,8 @@ void FirPairDownConverter::convolveBlock() noexcept
         s = s == 0 ? numPartitions - 1 : s - 1;
     }
 
-    kernels->multiplyAccumulate (spectra.data(), kernelSpectra.data(), output.data(), size, 2 * numPartitions);
+    kernels->multiplyAccumulateOfReal (spectra.data(), kernelSpectra.data(), nullptr, output.data(), nullptr, size,
+                                       2 * numPartitions);
     fft.inverseSecondHalf (output.data(), output.data() + size);
 
     // The second half of the window belongs to the new block: left real, right imaginary.
@@ -145,16 +169,60 @@ void FirPairDownConverter::feed (const double* left, const double* right, std::u
     }
 }
 
+void FirPairDownConverter::feedStages (const double* left, const double* right, std::uint32_t stride,
+                                       std::uint32_t length) noexcept
+{
+    if (leftStages.empty())
+    {
+        feed (left, right, stride, length);
+        return;
+    }
+
+    // Above 2x: chunk by chunk through each channel's half-band stages, then both into the
+    // convolution.
+    const auto throughStages = [this] (std::vector<HalfbandDownStage>& stages, const double* source, std::uint32_t sourceStride,
+                                       std::uint32_t count, double* ping, double* pong, const double*& result)
+    {
+        auto* destination = ping;
+
+        for (auto& stage : stages)
+        {
+            count = stage.process (source, count, sourceStride, destination);
+            source = destination;
+            sourceStride = 1;
+            destination = destination == ping ? pong : ping;
+        }
+
+        result = source;
+        return count;
+    };
+
+    for (std::uint32_t offset = 0; offset < length;)
+    {
+        const auto count = std::min (chunk, length - offset);
+        const auto* fromLeft = left != nullptr ? left + (std::size_t) offset * stride : zeros.data();
+        const auto* fromRight = right != nullptr ? right + (std::size_t) offset * stride : zeros.data();
+        const double* leftResult = nullptr;
+        const double* rightResult = nullptr;
+        const auto produced = throughStages (leftStages, fromLeft, left != nullptr ? stride : 1, count, leftPing.data(),
+                                             leftPong.data(), leftResult);
+        throughStages (rightStages, fromRight, right != nullptr ? stride : 1, count, rightPing.data(), rightPong.data(),
+                       rightResult);
+        feed (leftResult, rightResult, 1, produced);
+        offset += count;
+    }
+}
+
 std::uint32_t FirPairDownConverter::process (const double* left, const double* right, std::uint32_t stride,
                                              std::uint32_t length, double*& leftOutput, double*& rightOutput) noexcept
 {
     length = std::min (length, maxInputLength);
     leftQueue.beginCall();
     rightQueue.beginCall();
-    feed (left, right, stride, length);
+    feedStages (left, right, stride, length);
     totalInput += length;
 
-    const auto yielded = (totalInput + leadingZeros) / 2;
+    const auto yielded = (totalInput + leadingZeros) / factor;
     const auto target = yielded > withheld ? yielded - withheld : 0;
     auto count = (std::uint32_t) (target - delivered);
     auto rightCount = count;
@@ -169,10 +237,17 @@ void FirPairDownConverter::clear() noexcept
     std::fill (history.begin(), history.end(), 0.0);
     std::fill (blocks.begin(), blocks.end(), 0.0);
     std::fill (output.begin(), output.end(), 0.0);
+
+    for (auto& stage : leftStages)
+        stage.clear();
+
+    for (auto& stage : rightStages)
+        stage.clear();
+
     newest = slot = filled = 0;
     leftQueue.reset (dropped);
     rightQueue.reset (dropped);
     totalInput = delivered = 0;
-    feed (nullptr, nullptr, 1, leadingZeros);
+    feedStages (nullptr, nullptr, 1, leadingZeros);
 }
 } // namespace polyrate::fir

@@ -46,6 +46,33 @@ void ScrambledFft::forwardOfReal (const std::vector<double>& taps, std::size_t f
     forward (re, im);
 }
 
+void ScrambledFft::forwardOfRealKept (const std::vector<double>& taps, std::size_t first, std::uint32_t count,
+                                      double scale, double* re, double* im) const
+{
+    AlignedVector<double> fullRe (size), fullIm (size);
+    forwardOfReal (taps, first, count, scale, fullRe.data(), fullIm.data());
+
+    for (std::uint32_t j = 0; j < 8; ++j)
+    {
+        re[j] = fullRe[j];
+        im[j] = fullIm[j];
+    }
+
+    for (std::uint32_t octave = 8; octave < size; octave *= 2)
+    {
+        for (std::uint32_t j = octave; j < octave + octave / 2; ++j)
+        {
+            re[j - octave / 2 + 4] = fullRe[j];
+            im[j - octave / 2 + 4] = fullIm[j];
+        }
+    }
+}
+
+void ScrambledFft::toMirroredOrder (double* re, double* im) const noexcept
+{
+    kernels->mirrorOctaves (re, im, size);
+}
+
 void ScrambledFft::inverseSecondHalf (double* re, double* im) const noexcept
 {
     kernels->fftInverseSecondHalf (re, im, size, twiddleRe.data(), twiddleIm.data());

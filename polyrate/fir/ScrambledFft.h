@@ -44,6 +44,24 @@ public:
     void forwardOfReal (const std::vector<double>& taps, std::size_t first, std::uint32_t count, double scale, double* re,
                         double* im) const noexcept;
 
+    /** forwardOfReal, keeping only the bins that KernelSet::multiplyAccumulateOfReal reads
+        (size of at least 16): the first eight, then the first half of every further octave of
+        positions. The rest are the conjugates of these, a real signal's spectrum being
+        symmetric. Writes getRealKeptLength (size) points to re/im.
+    */
+    void forwardOfRealKept (const std::vector<double>& taps, std::size_t first, std::uint32_t count, double scale,
+                            double* re, double* im) const;
+
+    /** Puts a spectrum of this size (at least 16) from the order of forward into the mirrored
+        order that KernelSet::multiplyAccumulateOfReal reads: the second half of every octave of
+        positions from 8 on is reversed, so that the partner of a kept bin (its conjugate
+        frequency) lies half an octave after it, lane for lane.
+    */
+    void toMirroredOrder (double* re, double* im) const noexcept;
+
+    /** The bins forwardOfRealKept keeps for `size` points: size / 2 + 4. */
+    static constexpr std::uint32_t getRealKeptLength (std::uint32_t size) noexcept { return size / 2 + 4; }
+
     std::uint32_t getSize() const noexcept { return size; }
 
 private:

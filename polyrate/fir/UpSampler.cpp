@@ -19,10 +19,13 @@ void UpSampler::setup()
     ReSamplerBase::setup();
     pairs.clear();
 
-    if (rate == 2.0)
+    // Channels two by two share the long first stage's transforms, at every order.
+    if (! converters.empty())
     {
         for (std::uint32_t p = 0; p < numChannels / 2; ++p)
-            pairs.push_back (std::make_unique<FirPairUpConverter> (firBlockLength, transitionPercent, getKernelSet (Instructions::best)));
+            pairs.push_back (std::make_unique<FirPairUpConverter> (firBlockLength, transitionPercent,
+                                                                   getKernelSet (Instructions::best),
+                                                                   converters.front()->getOrder()));
     }
 
     output.setNumChannels (numChannels);

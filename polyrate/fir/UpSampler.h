@@ -13,7 +13,7 @@ namespace polyrate::fir
 //==============================================================================
 /**
     Raises every channel of a block by a fixed power of two through one FirConverter per channel
-    (at 2x, one FirPairUpConverter per pair of channels), into an output buffer of its own.
+    (one FirPairUpConverter per pair of channels), into an output buffer of its own.
 
     While the converters fill, a call returns fewer frames than its input yields (none at first);
     afterwards every call returns factor * n frames. The caller must take any count from 0 to
@@ -69,7 +69,7 @@ private:
 
     ChannelBuffer output { 2, 256 };
     std::vector<const double*> results; // one converter's output per channel
-    std::vector<std::unique_ptr<FirPairUpConverter>> pairs; // channels 2p and 2p + 1 at 2x
+    std::vector<std::unique_ptr<FirPairUpConverter>> pairs; // channels 2p and 2p + 1
 
 };
 

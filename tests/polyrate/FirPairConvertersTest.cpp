@@ -1,6 +1,7 @@
 #include "polyrate/fir/FirConverter.h"
 #include "polyrate/fir/FirPairDownConverter.h"
 #include "polyrate/fir/FirPairUpConverter.h"
+#include "polyrate/fir/ScrambledFft.h"
 #include "support/AllocationCounter.h"
 #include "support/Noise.h"
 
@@ -16,6 +17,7 @@ using polyrate::fir::FirPairDownConverter;
 using polyrate::fir::FirPairUpConverter;
 using polyrate::fir::getKernelSet;
 using polyrate::fir::Instructions;
+using polyrate::fir::ScrambledFft;
 
 namespace
 {
@@ -30,11 +32,12 @@ struct Streams
     std::vector<double> left, right;
 };
 
-// Two channels by 2 up or down, through a pair converter or through two FirConverters, in calls
-// of the given lengths in turn, cleared after `clearAfter` input frames (never when 0). The pair
-// down converter reads the channels as frames (stride 2) or as plain arrays.
-Streams convert (Instructions instructions, bool up, bool pair, std::uint32_t stride, const std::vector<std::uint32_t>& calls,
-                 const std::vector<double>& left, const std::vector<double>& right, std::size_t clearAfter)
+// Two channels by 2^order up or down, through a pair converter or through two FirConverters, in
+// calls of the given lengths in turn, cleared after `clearAfter` input frames (never when 0). The
+// pair down converter reads the channels as frames (stride 2) or as plain arrays.
+Streams convert (Instructions instructions, std::uint32_t order, bool up, bool pair, std::uint32_t stride,
+                 const std::vector<std::uint32_t>& calls, const std::vector<double>& left, const std::vector<double>& right,
+                 std::size_t clearAfter)
 {
     std::vector<double> frames (2 * left.size());
 
@@ -45,9 +48,10 @@ Streams convert (Instructions instructions, bool up, bool pair, std::uint32_t st
     }
 
     const std::uint32_t maxInput = *std::max_element (calls.begin(), calls.end());
-    FirPairDownConverter down (maxInput, transitionPercent, getKernelSet (instructions));
-    FirPairUpConverter upPair (maxInput, transitionPercent, getKernelSet (instructions));
-    const auto from = up ? 1.0 : 2.0, to = up ? 2.0 : 1.0;
+    FirPairDownConverter down (maxInput, transitionPercent, getKernelSet (instructions), order);
+    FirPairUpConverter upPair (maxInput, transitionPercent, getKernelSet (instructions), order);
+    const auto factor = (double) (1u << order);
+    const auto from = up ? 1.0 : factor, to = up ? factor : 1.0;
     FirConverter leftConverter (from, to, maxInput, transitionPercent, instructions),
         rightConverter (from, to, maxInput, transitionPercent, instructions);
     Streams out;
@@ -122,8 +126,9 @@ void expectWithinRounding (const std::vector<double>& actual, const std::vector<
 
 //==============================================================================
 // Both channels through one convolution give today's two single-channel streams, to rounding, with
-// either kernel set, up and down: the same counts call by call, frames or plain channels, short,
-// long and uneven calls, a clear in the middle, and signals far above full scale.
+// either kernel set, up and down, at every order: the same counts call by call, frames or plain
+// channels, short, long and uneven calls, a clear in the middle, and signals far above full
+// scale.
 TEST (FirPairConverters, GiveTwoSingleChannelConvertersOutputToRounding)
 {
     struct Case
@@ -157,14 +162,94 @@ TEST (FirPairConverters, GiveTwoSingleChannelConvertersOutputToRounding)
 
         for (const auto instructions : { Instructions::best, Instructions::baseline })
         {
-            for (const bool up : { true, false })
+            for (std::uint32_t order = 1; order <= 5; ++order)
             {
-                const auto name = std::string (instructions == Instructions::best ? "best kernels, " : "plain kernels, ")
-                                + (up ? "up, " : "down, ") + test.name;
-                const auto reference = convert (instructions, up, false, test.stride, test.calls, left, right, test.clearAfter);
-                const auto paired = convert (instructions, up, true, test.stride, test.calls, left, right, test.clearAfter);
-                expectWithinRounding (paired.left, reference.left, name + ", left");
-                expectWithinRounding (paired.right, reference.right, name + ", right");
+                for (const bool up : { true, false })
+                {
+                    const auto name = std::string (instructions == Instructions::best ? "best kernels, " : "plain kernels, ")
+                                    + std::to_string (1u << order) + "x " + (up ? "up, " : "down, ") + test.name;
+                    const auto reference = convert (instructions, order, up, false, test.stride, test.calls, left, right,
+                                                    test.clearAfter);
+                    const auto paired = convert (instructions, order, up, true, test.stride, test.calls, left, right,
+                                                 test.clearAfter);
+                    expectWithinRounding (paired.left, reference.left, name + ", left");
+                    expectWithinRounding (paired.right, reference.right, name + ", right");
+                }
+            }
+        }
+    }
+}
+
+// The pair converters' products read half of each real kernel's spectrum and take the other half
+// as its conjugate: they must give the products with the whole kernels, for every octave of
+// positions, with one set of kernels and with two, with either kernel set.
+TEST (FirPairConverters, ProductsWithHalfKeptRealKernelsGiveThoseWithWholeKernels)
+{
+    for (const std::uint32_t size : { 16u, 32u, 128u })
+    {
+        for (const std::uint32_t count : { 1u, 6u })
+        {
+            for (const auto instructions : { Instructions::best, Instructions::baseline })
+            {
+                const auto& kernels = getKernelSet (instructions);
+                const ScrambledFft fft (size, kernels);
+                const auto kept = ScrambledFft::getRealKeptLength (size);
+                const auto taps = wavelith::test::uniformNoise ((std::size_t) 2 * count * size / 2, 11);
+                const auto signal = wavelith::test::uniformNoise ((std::size_t) 2 * count * size, 12);
+                polyrate::AlignedVector<double> whole (2 * (std::size_t) size * 2 * count), half (2 * (std::size_t) kept * 2 * count);
+                polyrate::AlignedVector<double> spectra (2 * (std::size_t) size * count), mirrored (spectra.size());
+
+                // Two sets of `count` kernels of size / 2 taps each, as the converters cut them.
+                for (std::uint32_t k = 0; k < 2 * count; ++k)
+                {
+                    auto* re = whole.data() + 2 * (std::size_t) size * k;
+                    auto* keptRe = half.data() + 2 * (std::size_t) kept * k;
+                    fft.forwardOfReal (taps, (std::size_t) k * size / 2, size / 2, 1.0, re, re + size);
+                    fft.forwardOfRealKept (taps, (std::size_t) k * size / 2, size / 2, 1.0, keptRe, keptRe + kept);
+                }
+
+                std::vector<const double*> plain, inMirroredOrder;
+
+                for (std::uint32_t p = 0; p < count; ++p)
+                {
+                    auto* re = spectra.data() + 2 * (std::size_t) size * p;
+                    std::copy (signal.begin() + 2 * size * p, signal.begin() + 2 * size * (p + 1), re);
+                    fft.forward (re, re + size);
+                    auto* m = mirrored.data() + 2 * (std::size_t) size * p;
+                    std::copy (re, re + 2 * size, m);
+                    fft.toMirroredOrder (m, m + size);
+                    plain.push_back (re);
+                    inMirroredOrder.push_back (m);
+                }
+
+                std::vector<polyrate::AlignedVector<double>> expected (2, polyrate::AlignedVector<double> (2 * size));
+                std::vector<polyrate::AlignedVector<double>> one (2, expected[0]), both (2, expected[0]);
+                const auto* otherHalf = half.data() + 2 * (std::size_t) kept * count;
+                kernels.multiplyAccumulate (plain.data(), whole.data(), expected[0].data(), size, count);
+                kernels.multiplyAccumulate (plain.data(), whole.data() + 2 * (std::size_t) size * count, expected[1].data(), size, count);
+                kernels.multiplyAccumulateOfReal (inMirroredOrder.data(), half.data(), nullptr, one[0].data(), nullptr, size, count);
+                kernels.multiplyAccumulateOfReal (inMirroredOrder.data(), otherHalf, nullptr, one[1].data(), nullptr, size, count);
+                kernels.multiplyAccumulateOfReal (inMirroredOrder.data(), half.data(), otherHalf, both[0].data(), both[1].data(),
+                                                  size, count);
+
+                for (std::size_t set = 0; set < 2; ++set)
+                {
+                    double peak = 0.0, worstOne = 0.0, worstBoth = 0.0;
+
+                    for (std::size_t i = 0; i < 2 * size; ++i)
+                    {
+                        peak = std::max (peak, std::abs (expected[set][i]));
+                        worstOne = std::max (worstOne, std::abs (one[set][i] - expected[set][i]));
+                        worstBoth = std::max (worstBoth, std::abs (both[set][i] - expected[set][i]));
+                    }
+
+                    const auto what = "size " + std::to_string (size) + ", " + std::to_string (count) + " partitions, "
+                                    + (instructions == Instructions::best ? "best" : "plain") + " kernels, set "
+                                    + std::to_string (set);
+                    EXPECT_LE (worstOne, 1.0e-14 * peak) << what << ", alone";
+                    EXPECT_LE (worstBoth, 1.0e-14 * peak) << what << ", both sets at once";
+                    EXPECT_GT (peak, 1.0) << what;
+                }
             }
         }
     }
@@ -176,20 +261,25 @@ TEST (FirPairConverters, ProcessAndClearNeitherAllocateNorLock)
         GTEST_SKIP() << "allocation hooks unavailable in this build";
 
     const auto input = wavelith::test::uniformNoise (2048, 3);
-    FirPairDownConverter down (1024, transitionPercent, getKernelSet (Instructions::best));
-    FirPairUpConverter up (1024, transitionPercent, getKernelSet (Instructions::best));
-    wavelith::test::ScopedAllocationCounter counter;
 
-    for (const std::uint32_t length : { 1u, 1024u, 7u, 1024u, 64u, 1000u, 1024u })
+    for (std::uint32_t order = 1; order <= 5; ++order)
     {
-        double* left = nullptr;
-        double* right = nullptr;
-        down.process (input.data(), input.data() + 1, 2, length, left, right);
-        up.process (input.data(), nullptr, length, left);
-    }
+        FirPairDownConverter down (1024, transitionPercent, getKernelSet (Instructions::best), order);
+        FirPairUpConverter up (1024, transitionPercent, getKernelSet (Instructions::best), order);
+        wavelith::test::ScopedAllocationCounter counter;
 
-    down.clear();
-    up.clear();
-    EXPECT_EQ (counter.getAllocations(), 0);
-    EXPECT_EQ (counter.getLocks(), 0);
+        for (const std::uint32_t length : { 1u, 1024u, 7u, 1024u, 64u, 1000u, 1024u })
+        {
+            double* left = nullptr;
+            double* right = nullptr;
+            down.process (input.data(), input.data() + 1, 2, length, left, right);
+            down.process (nullptr, nullptr, 1, length, left, right);
+            up.process (input.data(), nullptr, length, left);
+        }
+
+        down.clear();
+        up.clear();
+        EXPECT_EQ (counter.getAllocations(), 0) << "order " << order;
+        EXPECT_EQ (counter.getLocks(), 0) << "order " << order;
+    }
 }

@@ -205,8 +205,8 @@ TEST (FirDownSampler, ClearDiscardsTheFifoAndRestartsTheFilling)
 
 //==============================================================================
 // The probe counts the single-sample calls converter 0 needs before it returns anything, and
-// leaves it cleared; the other channels keep their history. At 2x the pairs of channels run
-// through pair converters with the same counts, so the probe leaves every channel's history.
+// leaves it cleared. The pairs of channels run through pair converters with the same counts, so
+// the probe leaves every channel's history.
 TEST (FirResamplerProbe, CountsTheFillingPhaseOfTheFirstConverterOnly)
 {
     const auto input = noiseBuffer (2, 512, 4);
@@ -231,21 +231,12 @@ TEST (FirResamplerProbe, CountsTheFillingPhaseOfTheFirstConverterOnly)
 
         EXPECT_GT (converter.process (&sample, 1, output), 0u);
 
-        // Channel 0 starts over (but at 2x), channel 1 goes on.
+        // Both channels go on.
         const auto n = probed.process (input.getPointers(), 512);
         const auto& out = probed.getOutput();
         const auto freshCount = fresh.process (input.getPointers(), 512);
-
-        if (order == 1)
-        {
-            EXPECT_EQ (n, 1024u);
-            EXPECT_FALSE (std::equal (out.getChannel (0), out.getChannel (0) + freshCount, fresh.getOutput().getChannel (0)));
-        }
-        else
-        {
-            EXPECT_EQ (n, freshCount);
-            EXPECT_TRUE (std::equal (out.getChannel (0), out.getChannel (0) + n, fresh.getOutput().getChannel (0)));
-        }
+        EXPECT_EQ (n, 512u * factor);
+        EXPECT_FALSE (std::equal (out.getChannel (0), out.getChannel (0) + freshCount, fresh.getOutput().getChannel (0)));
 
         EXPECT_FALSE (std::equal (out.getChannel (1), out.getChannel (1) + freshCount, fresh.getOutput().getChannel (1)));
 
