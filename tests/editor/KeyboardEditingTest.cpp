@@ -384,8 +384,10 @@ TEST_F (KeyboardEditingTest, EveryControlHasATooltipWithItsParameterValueAndPurp
                             || dynamic_cast<juce::ComboBox*> (&component) != nullptr;
 
         if (isControl && component.isShowing())
-            if (auto* client = dynamic_cast<juce::TooltipClient*> (&component))
-                EXPECT_TRUE (client->getTooltip().isNotEmpty()) << component.getName() << " " << typeid (component).name();
+        {
+            auto* client = dynamic_cast<juce::TooltipClient*> (&component);
+            EXPECT_TRUE (client != nullptr && client->getTooltip().isNotEmpty()) << component.getName() << " " << typeid (component).name();
+        }
 
         for (auto* child : component.getChildren())
             visit (*child);

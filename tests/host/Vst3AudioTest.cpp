@@ -177,7 +177,13 @@ TEST (Vst3Audio, TheBundlesProcessCallTakesOnlyTheFrameworksCallbackLock)
     auto hosted = wavelith::hosting::loadVst3 (wavelith::hosting::getBuiltVst3Bundle(), sampleRate, blockLength, error);
     ASSERT_NE (hosted, nullptr) << error;
 
-    auto* component = static_cast<Steinberg::Vst::IComponent*> (hosted->getPlatformSpecificData());
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { pointer = client.getIComponentPtr(); }
+        void* pointer = nullptr;
+    } visitor;
+    hosted->getExtensions (visitor);
+    auto* component = static_cast<Steinberg::Vst::IComponent*> (visitor.pointer);
     ASSERT_NE (component, nullptr);
     Steinberg::Vst::IAudioProcessor* audio = nullptr;
     ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&audio)), Steinberg::kResultOk);
