@@ -22,7 +22,6 @@ juce::String runTool (const juce::StringArray& arguments, int& exitCode)
         return {};
 
     const auto output = wavelith::test::readWholeOutput (process);
-    process.waitForProcessToFinish (60000);
     exitCode = (int) process.getExitCode();
     return output;
 }

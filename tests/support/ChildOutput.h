@@ -11,7 +11,8 @@ namespace wavelith::test
 
     The framework's reader on Windows stops once it finds the pipe empty and the child gone, and
     the child may have written its last output between those two looks: it is still in the pipe,
-    and a second read after the exit takes it.
+    and a second read after the exit takes it. Ask for the exit code afterwards without waiting
+    again: the framework reports 0 for a child it is asked about once more after reaping it.
 */
 inline juce::String readWholeOutput (juce::ChildProcess& process, int timeoutMilliseconds = 60000)
 {
