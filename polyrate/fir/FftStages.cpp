@@ -96,7 +96,10 @@ std::uint32_t FftDownStage::push (const double* input, std::uint32_t count, std:
     if (input == nullptr)
     {
         for (auto end = filled + take; filled < end; ++filled)
-            (filled % 2 == 0 ? even : odd)[filled / 2] = 0.0;
+        {
+            auto* half = filled % 2 == 0 ? even : odd;
+            half[filled / 2] = 0.0;
+        }
     }
     else
     {
