@@ -260,11 +260,6 @@ struct DownFrames
         const auto kept = _mm256_blend_pd (first, second, 0b1100);
         _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (crossed, kept)));
     }
-
-    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second) const noexcept
-    {
-        storeTwo (frame, first, second, second);
-    }
 };
 
 /** One section pair for one frame: y = (c·u + u') - c·y'. */
@@ -364,17 +359,31 @@ POLYRATE_AVX2_FMA_INLINE void runLookAhead (ChainRegisters<NC>& r, const Frames&
         runOneFrame (r, frames, frame);
 }
 
+/** What a pipeline step does with the frame its last register finishes. An up stage stores it;
+    a down stage sums frames two at a time, so it holds the first of a pair in a register and
+    stores both with the second. Either is done the moment the last register is through, while
+    its inputs are still in registers anyway: carried to the end of the step they would take two
+    more registers, which the compiler finds by spilling a previous output or a pending sum. */
+enum class Finished
+{
+    none,
+    stored,
+    held,
+    storedWithHeld
+};
+
 /** One step of the pipeline over registers `lowest` to `highest`: register m finishes its frame,
     y = pending - c·y', and starts the next register on the same frame, pending = c·y + y'; with
-    `loads`, register 0 starts on input frame `next`. Returns both chains' outputs of the frame
-    the last register finished (when it took part). */
-template <int lowest, int highest, bool loads, int NC, typename Frames>
-POLYRATE_AVX2_FMA_INLINE __m256d runPipelineStep (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
-                                                  const double* coefficients, std::uint32_t next) noexcept
+    `loads`, register 0 starts on input frame `next`. The last register, when it takes part,
+    finishes frame next - numPairs and hands it on as `finished` says (`held` keeps the first of
+    a pair). */
+template <int lowest, int highest, bool loads, Finished finished, int NC, typename Frames>
+POLYRATE_AVX2_FMA_INLINE void runPipelineStep (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
+                                               const double* coefficients, std::uint32_t next, __m256d& held) noexcept
 {
     constexpr int numPairs = ChainRegisters<NC>::numPairs;
     static_assert (numPairs >= 2 && 0 <= lowest && lowest <= highest && highest < numPairs);
-    auto outputs = _mm256_setzero_pd();
+    static_assert ((finished == Finished::none) == (highest < numPairs - 1));
 
     // With more than three registers the coefficients are read from memory at every step: the
     // 16 registers are needed for the previous outputs and the pending sums, and a previous
@@ -394,7 +403,17 @@ POLYRATE_AVX2_FMA_INLINE __m256d runPipelineStep (ChainRegisters<NC>& r, __m256d
 
         // The last register's input is what its predecessor produced for this frame.
         if (m == numPairs - 1)
-            outputs = chainOutputs<NC, Frames> (y, r.previousOutput[m > 0 ? m - 1 : 0]);
+        {
+            const auto lastInput = r.previousOutput[m > 0 ? m - 1 : 0];
+            const auto frame = next - (std::uint32_t) numPairs;
+
+            if constexpr (finished == Finished::stored)
+                frames.store (frame, chainOutputs<NC, Frames> (y, lastInput));
+            else if constexpr (finished == Finished::held)
+                held = chainOutputs<NC, Frames> (y, lastInput);
+            else if constexpr (finished == Finished::storedWithHeld)
+                frames.storeTwo (frame - 1, held, y, (NC & 1) != 0 ? lastInput : y);
+        }
         else
             pending[m + 1] = _mm256_fmadd_pd (nextCoefficient, y, r.previousOutput[m]);
 
@@ -408,8 +427,20 @@ POLYRATE_AVX2_FMA_INLINE __m256d runPipelineStep (ChainRegisters<NC>& r, __m256d
             r.previousFrame = x;
         }
     }
+}
 
-    return outputs;
+/** Steps that read input frames and finish frames `frame` and frame + 1. */
+template <int NC, typename Frames>
+POLYRATE_AVX2_FMA_INLINE void runTwoPipelineSteps (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
+                                                   const double* coefficients, std::uint32_t frame) noexcept
+{
+    constexpr int last = ChainRegisters<NC>::numPairs - 1;
+    constexpr auto first = Frames::sumsPairs ? Finished::held : Finished::stored;
+    constexpr auto second = Frames::sumsPairs ? Finished::storedWithHeld : Finished::stored;
+    const auto next = frame + (std::uint32_t) last + 1;
+    __m256d held;
+    runPipelineStep<0, last, true, first> (r, pending, frames, coefficients, next, held);
+    runPipelineStep<0, last, true, second> (r, pending, frames, coefficients, next + 1, held);
 }
 
 /** The first numPairs - 1 steps: step t runs registers 0 to t and reads frame t + 1. */
@@ -417,7 +448,19 @@ template <int NC, typename Frames, int... t>
 POLYRATE_AVX2_FMA_INLINE void fillPipeline (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
                                             const double* coefficients, std::integer_sequence<int, t...>) noexcept
 {
-    (runPipelineStep<0, t, true> (r, pending, frames, coefficients, (std::uint32_t) t + 1), ...);
+    __m256d unused;
+    (runPipelineStep<0, t, true, Finished::none> (r, pending, frames, coefficients, (std::uint32_t) t + 1, unused), ...);
+}
+
+/** How drain step s hands on its frame: a down stage pairs steps 0 and 1, 2 and 3 and so on, and
+    stores the one left over with an odd register count alone. */
+template <typename Frames, int s, int numPairs>
+constexpr Finished drainFinished()
+{
+    if constexpr (! Frames::sumsPairs || (s + 1 == numPairs && (s & 1) == 0))
+        return Finished::stored;
+    else
+        return (s & 1) == 0 ? Finished::held : Finished::storedWithHeld;
 }
 
 /** The last numPairs steps: step s runs registers s to numPairs - 1 and reads nothing; they
@@ -428,14 +471,10 @@ POLYRATE_AVX2_FMA_INLINE void drainPipeline (ChainRegisters<NC>& r, __m256d* pen
                                              std::integer_sequence<int, s...>) noexcept
 {
     constexpr int numPairs = ChainRegisters<NC>::numPairs;
-    const __m256d outputs[] = { runPipelineStep<s, numPairs - 1, false> (r, pending, frames, coefficients, 0)... };
-
-#pragma GCC unroll 16
-    for (int i = 0; i + 1 < numPairs; i += 2)
-        frames.storeTwo (first + (std::uint32_t) i, outputs[i], outputs[i + 1]);
-
-    if constexpr ((numPairs & 1) != 0)
-        frames.store (first + numPairs - 1, outputs[numPairs - 1]);
+    __m256d held;
+    (runPipelineStep<s, numPairs - 1, false, drainFinished<Frames, s, numPairs>()> (
+         r, pending, frames, coefficients, first + (std::uint32_t) (numPairs + s), held),
+     ...);
 }
 
 /** Software-pipelined (P >= 3): in step t register m processes frame t - m. The steps that fill
@@ -479,28 +518,15 @@ POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames&
 
     // Steps numPairs - 1 to numFrames - 2 read frames numPairs to numFrames - 1 and finish frames
     // 0 to numFrames - numPairs - 1, two at a time so that a down stage sums them in one go.
-    constexpr int last = numPairs - 1;
     std::uint32_t frame = 0;
 
     for (; frame + 1 < numFrames - numPairs; frame += 2)
-    {
-        const auto first = runPipelineStep<0, last, true> (r, pending, frames, coefficients, frame + numPairs);
-
-        // An up stage writes each frame at once: holding it for the next step would take a register.
-        if constexpr (! Frames::sumsPairs)
-            frames.store (frame, first);
-
-        const auto second = runPipelineStep<0, last, true> (r, pending, frames, coefficients, frame + numPairs + 1);
-
-        if constexpr (Frames::sumsPairs)
-            frames.storeTwo (frame, first, second);
-        else
-            frames.store (frame + 1, second);
-    }
+        runTwoPipelineSteps (r, pending, frames, coefficients, frame);
 
     if (frame < numFrames - numPairs)
     {
-        frames.store (frame, runPipelineStep<0, last, true> (r, pending, frames, coefficients, frame + numPairs));
+        __m256d unused;
+        runPipelineStep<0, numPairs - 1, true, Finished::stored> (r, pending, frames, coefficients, frame + numPairs, unused);
         ++frame;
     }
 
