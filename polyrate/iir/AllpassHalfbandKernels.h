@@ -207,6 +207,13 @@ POLYRATE_AVX2_FMA inline __m256d loadSections (const double* state, int low, int
     return _mm256_insertf128_pd (_mm256_castpd128_pd256 (lowHalf), highHalf, 1);
 }
 
+/** A frame as the last register of the pipeline finishes it: that register's output, which holds
+    chain A's, and its input, which holds chain B's when the count is odd (else the output). */
+struct HeldFrame
+{
+    __m256d lastOutput, chainB;
+};
+
 /** The frames an up stage reads and writes: one input frame for both chains, two output frames
     (A then B) in one store. */
 template <typename Input>
@@ -258,6 +265,15 @@ struct DownFrames
     {
         const auto crossed = _mm256_permute2f128_pd (first, secondB, 0x21);
         const auto kept = _mm256_blend_pd (first, second, 0b1100);
+        _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (crossed, kept)));
+    }
+
+    /** The same from two frames as the last register left them: taking each half from where it
+        already is saves the blend that would join the first frame's chains. */
+    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, HeldFrame first, HeldFrame second) const noexcept
+    {
+        const auto crossed = _mm256_permute2f128_pd (first.lastOutput, second.chainB, 0x21);
+        const auto kept = _mm256_blend_pd (first.chainB, second.lastOutput, 0b1100);
         _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (crossed, kept)));
     }
 };
@@ -360,10 +376,10 @@ POLYRATE_AVX2_FMA_INLINE void runLookAhead (ChainRegisters<NC>& r, const Frames&
 }
 
 /** What a pipeline step does with the frame its last register finishes. An up stage stores it;
-    a down stage sums frames two at a time, so it holds the first of a pair in a register and
-    stores both with the second. Either is done the moment the last register is through, while
-    its inputs are still in registers anyway: carried to the end of the step they would take two
-    more registers, which the compiler finds by spilling a previous output or a pending sum. */
+    a down stage sums frames two at a time, so it holds the first of a pair and stores both with
+    the second. Either is done the moment the last register is through, while its inputs are
+    still in registers anyway: carried to the end of the step they would take two more registers,
+    which the compiler finds by spilling a previous output or a pending sum. */
 enum class Finished
 {
     none,
@@ -375,11 +391,10 @@ enum class Finished
 /** One step of the pipeline over registers `lowest` to `highest`: register m finishes its frame,
     y = pending - c·y', and starts the next register on the same frame, pending = c·y + y'; with
     `loads`, register 0 starts on input frame `next`. The last register, when it takes part,
-    finishes frame next - numPairs and hands it on as `finished` says (`held` keeps the first of
-    a pair). */
+    finishes frame next - numPairs and hands it on as `finished` says. */
 template <int lowest, int highest, bool loads, Finished finished, int NC, typename Frames>
 POLYRATE_AVX2_FMA_INLINE void runPipelineStep (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
-                                               const double* coefficients, std::uint32_t next, __m256d& held) noexcept
+                                               const double* coefficients, std::uint32_t next, HeldFrame& held) noexcept
 {
     constexpr int numPairs = ChainRegisters<NC>::numPairs;
     static_assert (numPairs >= 2 && 0 <= lowest && lowest <= highest && highest < numPairs);
@@ -410,9 +425,9 @@ POLYRATE_AVX2_FMA_INLINE void runPipelineStep (ChainRegisters<NC>& r, __m256d* p
             if constexpr (finished == Finished::stored)
                 frames.store (frame, chainOutputs<NC, Frames> (y, lastInput));
             else if constexpr (finished == Finished::held)
-                held = chainOutputs<NC, Frames> (y, lastInput);
+                held = { y, (NC & 1) != 0 ? lastInput : y };
             else if constexpr (finished == Finished::storedWithHeld)
-                frames.storeTwo (frame - 1, held, y, (NC & 1) != 0 ? lastInput : y);
+                frames.storeTwo (frame - 1, held, { y, (NC & 1) != 0 ? lastInput : y });
         }
         else
             pending[m + 1] = _mm256_fmadd_pd (nextCoefficient, y, r.previousOutput[m]);
@@ -438,7 +453,7 @@ POLYRATE_AVX2_FMA_INLINE void runTwoPipelineSteps (ChainRegisters<NC>& r, __m256
     constexpr auto first = Frames::sumsPairs ? Finished::held : Finished::stored;
     constexpr auto second = Frames::sumsPairs ? Finished::storedWithHeld : Finished::stored;
     const auto next = frame + (std::uint32_t) last + 1;
-    __m256d held;
+    HeldFrame held;
     runPipelineStep<0, last, true, first> (r, pending, frames, coefficients, next, held);
     runPipelineStep<0, last, true, second> (r, pending, frames, coefficients, next + 1, held);
 }
@@ -448,7 +463,7 @@ template <int NC, typename Frames, int... t>
 POLYRATE_AVX2_FMA_INLINE void fillPipeline (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
                                             const double* coefficients, std::integer_sequence<int, t...>) noexcept
 {
-    __m256d unused;
+    HeldFrame unused;
     (runPipelineStep<0, t, true, Finished::none> (r, pending, frames, coefficients, (std::uint32_t) t + 1, unused), ...);
 }
 
@@ -471,7 +486,7 @@ POLYRATE_AVX2_FMA_INLINE void drainPipeline (ChainRegisters<NC>& r, __m256d* pen
                                              std::integer_sequence<int, s...>) noexcept
 {
     constexpr int numPairs = ChainRegisters<NC>::numPairs;
-    __m256d held;
+    HeldFrame held;
     (runPipelineStep<s, numPairs - 1, false, drainFinished<Frames, s, numPairs>()> (
          r, pending, frames, coefficients, first + (std::uint32_t) (numPairs + s), held),
      ...);
@@ -525,7 +540,7 @@ POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames&
 
     if (frame < numFrames - numPairs)
     {
-        __m256d unused;
+        HeldFrame unused;
         runPipelineStep<0, numPairs - 1, true, Finished::stored> (r, pending, frames, coefficients, frame + numPairs, unused);
         ++frame;
     }
