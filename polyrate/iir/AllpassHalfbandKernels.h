@@ -3,12 +3,12 @@
 // The inner loops of AllpassHalfbandStage, specialised per coefficient count. Internal to the
 // library: only AllpassHalfbandStage.cpp includes this.
 //
-// `state` is the stage's value array: chain A's input memory, chain B's input memory, then per
-// section its coefficient and its previous output, each a pair of doubles (see
-// AllpassHalfbandStage). A kernel loads it into registers, runs the frames and stores the
-// memories back. Frame loops test their count after each frame, so they run at least once.
+// `state` is the stage's value array, laid out as detail::AllpassHalfbandLayout says. A kernel
+// loads it into registers, runs the frames and stores the memories back. Frame loops test their count after each frame, so they run at least once.
 // Input and output take unaligned accesses: as fast as aligned ones on the library's 64-byte
 // aligned buffers, and no fault on a caller's plain array.
+
+#include "polyrate/iir/AllpassHalfbandStage.h"
 
 #include <cstdint>
 #include <emmintrin.h>
@@ -65,27 +65,29 @@ struct Sse2Registers
     __m128d coefficient[NC], previousOutput[NC];
     __m128d inputMemoryA, inputMemoryB;
 
+    using Layout = detail::AllpassHalfbandLayout<NC>;
+
     explicit Sse2Registers (const double* state) noexcept
     {
 #pragma GCC unroll 16
         for (int i = 0; i < NC; ++i)
         {
-            coefficient[i] = _mm_load_pd (state + 4 + 4 * i);
-            previousOutput[i] = _mm_load_pd (state + 6 + 4 * i);
+            coefficient[i] = _mm_load_pd (state + Layout::coefficient (i));
+            previousOutput[i] = _mm_load_pd (state + Layout::previousOutput (i));
         }
 
-        inputMemoryA = _mm_load_pd (state);
-        inputMemoryB = _mm_load_pd (state + 2);
+        inputMemoryA = _mm_load_pd (state + Layout::inputMemoryA);
+        inputMemoryB = _mm_load_pd (state + Layout::inputMemoryB);
     }
 
     void storeTo (double* state) const noexcept
     {
-        _mm_store_pd (state, inputMemoryA);
-        _mm_store_pd (state + 2, inputMemoryB);
+        _mm_store_pd (state + Layout::inputMemoryA, inputMemoryA);
+        _mm_store_pd (state + Layout::inputMemoryB, inputMemoryB);
 
 #pragma GCC unroll 16
         for (int i = 0; i < NC; ++i)
-            _mm_store_pd (state + 6 + 4 * i, previousOutput[i]);
+            _mm_store_pd (state + Layout::previousOutput (i), previousOutput[i]);
     }
 
     /** One frame x through the chain whose first section is `first` (0 for A, 1 for B). */
@@ -198,13 +200,10 @@ POLYRATE_AVX2_FMA inline __m256d loadFrameTwice (const OneChannel& input, std::u
     return _mm256_blend_pd (_mm256_broadcast_sd (input.lane0 + frame), _mm256_setzero_pd(), 0b1010);
 }
 
-/** Sections `low` and `high` side by side, offset 0 for their coefficients, 2 for their previous
-    outputs; a negative index stands for the unused section, all zeros. */
-POLYRATE_AVX2_FMA inline __m256d loadSections (const double* state, int low, int high, int offset) noexcept
+/** The two halves of a register swapped: an up stage's order from a down stage's and back. */
+POLYRATE_AVX2_FMA inline __m256d swapHalves (__m256d v) noexcept
 {
-    const auto lowHalf = low >= 0 ? _mm_load_pd (state + 4 + 4 * low + offset) : _mm_setzero_pd();
-    const auto highHalf = high >= 0 ? _mm_load_pd (state + 4 + 4 * high + offset) : _mm_setzero_pd();
-    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (lowHalf), highHalf, 1);
+    return _mm256_permute2f128_pd (v, v, 0x01);
 }
 
 /** A frame as the last register of the pipeline finishes it: that register's output, which holds
@@ -496,7 +495,8 @@ POLYRATE_AVX2_FMA_INLINE void drainPipeline (ChainRegisters<NC>& r, __m256d* pen
     and drain the pipeline are unrolled, so a call pays no branch per register for them; calls
     shorter than the pipeline run frame by frame, which computes exactly the same. */
 template <int NC, typename Frames>
-POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames& frames, std::uint32_t numFrames) noexcept
+POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames& frames, const double* coefficients,
+                                            std::uint32_t numFrames) noexcept
 {
     constexpr auto numPairs = (std::uint32_t) ChainRegisters<NC>::numPairs;
 
@@ -518,12 +518,6 @@ POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames&
 #pragma GCC unroll 16
     for (std::uint32_t m = 0; m < numPairs; ++m)
         pending[m] = r.previousOutput[m];
-
-    alignas (32) double coefficients[4 * numPairs];
-
-#pragma GCC unroll 16
-    for (std::uint32_t m = 0; m < numPairs; ++m)
-        _mm256_store_pd (coefficients + 4 * m, r.coefficient[m]);
 
     const auto x = frames.load (0);
     pending[0] = _mm256_fmadd_pd (r.coefficient[0], x, r.previousFrame);
@@ -548,69 +542,64 @@ POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames&
     drainPipeline (r, pending, frames, coefficients, frame, std::make_integer_sequence<int, numPairs>());
 }
 
+/** The frames through the chains; `coefficients` are the registers' coefficients as the stage
+    keeps them, which the pipelined kernel reads at every step. */
 template <int NC, typename Frames>
-POLYRATE_AVX2_FMA_INLINE void runChains (ChainRegisters<NC>& r, const Frames& frames, std::uint32_t numFrames) noexcept
+POLYRATE_AVX2_FMA_INLINE void runChains (ChainRegisters<NC>& r, const Frames& frames, const double* coefficients,
+                                         std::uint32_t numFrames) noexcept
 {
     if constexpr (ChainRegisters<NC>::numPairs <= 2)
         runLookAhead (r, frames, numFrames);
     else
-        runPipelined (r, frames, numFrames);
+        runPipelined (r, frames, coefficients, numFrames);
 }
+
+// The state is kept in a down stage's register order (chain B low): a down stage loads and stores
+// it as it is, an up stage (chain A low) swaps the halves of its memories, a shuffle per register
+// at each end of a call and none per frame.
 
 template <int NC, typename Input>
 POLYRATE_AVX2_FMA void upSampleAvx2Fma (double* state, Input input, double* output, std::uint32_t numFrames) noexcept
 {
+    using Layout = detail::AllpassHalfbandLayout<NC>;
     ChainRegisters<NC> r;
 
 #pragma GCC unroll 16
     for (int m = 0; m < r.numPairs; ++m)
     {
-        const auto sectionB = 2 * m + 1 < NC ? 2 * m + 1 : -1;
-        r.coefficient[m] = loadSections (state, 2 * m, sectionB, 0);
-        r.previousOutput[m] = loadSections (state, 2 * m, sectionB, 2);
+        r.coefficient[m] = _mm256_load_pd (state + Layout::coefficients + 4 * m);
+        r.previousOutput[m] = swapHalves (_mm256_load_pd (state + Layout::previousOutputs + 4 * m));
     }
 
-    r.previousFrame = _mm256_load_pd (state); // [A | B]
-    runChains (r, UpFrames<Input> { input, output }, numFrames);
-    _mm256_store_pd (state, r.previousFrame);
+    r.previousFrame = swapHalves (_mm256_load_pd (state + Layout::inputMemories));
+    runChains (r, UpFrames<Input> { input, output }, state + Layout::coefficients, numFrames);
+    _mm256_store_pd (state + Layout::inputMemories, swapHalves (r.previousFrame));
 
 #pragma GCC unroll 16
     for (int m = 0; m < r.numPairs; ++m)
-    {
-        _mm_store_pd (state + 6 + 8 * m, _mm256_castpd256_pd128 (r.previousOutput[m]));
-
-        if (2 * m + 1 < NC)
-            _mm_store_pd (state + 10 + 8 * m, _mm256_extractf128_pd (r.previousOutput[m], 1));
-    }
+        _mm256_store_pd (state + Layout::previousOutputs + 4 * m, swapHalves (r.previousOutput[m]));
 }
 
 template <int NC>
 POLYRATE_AVX2_FMA void downSampleAvx2Fma (double* state, const double* input, double* output, std::uint32_t numOutputFrames) noexcept
 {
+    using Layout = detail::AllpassHalfbandLayout<NC>;
     ChainRegisters<NC> r;
 
-    // Chain B low, chain A high; the unused section of an odd count sits in the low half.
 #pragma GCC unroll 16
     for (int m = 0; m < r.numPairs; ++m)
     {
-        const auto sectionB = 2 * m + 1 < NC ? 2 * m + 1 : -1;
-        r.coefficient[m] = loadSections (state, sectionB, 2 * m, 0);
-        r.previousOutput[m] = loadSections (state, sectionB, 2 * m, 2);
+        r.coefficient[m] = _mm256_load_pd (state + Layout::downCoefficients + 4 * m);
+        r.previousOutput[m] = _mm256_load_pd (state + Layout::previousOutputs + 4 * m);
     }
 
-    const auto stored = _mm256_load_pd (state); // [A | B]
-    r.previousFrame = _mm256_permute2f128_pd (stored, stored, 0x01); // [B | A]
-    runChains (r, DownFrames { input, output }, numOutputFrames);
-    _mm256_store_pd (state, _mm256_permute2f128_pd (r.previousFrame, r.previousFrame, 0x01));
+    r.previousFrame = _mm256_load_pd (state + Layout::inputMemories);
+    runChains (r, DownFrames { input, output }, state + Layout::downCoefficients, numOutputFrames);
+    _mm256_store_pd (state + Layout::inputMemories, r.previousFrame);
 
 #pragma GCC unroll 16
     for (int m = 0; m < r.numPairs; ++m)
-    {
-        _mm_store_pd (state + 6 + 8 * m, _mm256_extractf128_pd (r.previousOutput[m], 1));
-
-        if (2 * m + 1 < NC)
-            _mm_store_pd (state + 10 + 8 * m, _mm256_castpd256_pd128 (r.previousOutput[m]));
-    }
+        _mm256_store_pd (state + Layout::previousOutputs + 4 * m, r.previousOutput[m]);
 }
 
 #undef POLYRATE_AVX2_FMA_INLINE
