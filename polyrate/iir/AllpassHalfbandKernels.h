@@ -4,7 +4,8 @@
 // library: only AllpassHalfbandStage.cpp includes this.
 //
 // `state` is the stage's value array, laid out as detail::AllpassHalfbandLayout says. A kernel
-// loads it into registers, runs the frames and stores the memories back. Frame loops test their count after each frame, so they run at least once.
+// loads it into registers, runs the frames and stores the memories back. Frame loops test their
+// count after each frame, so they run at least once.
 // Input and output take unaligned accesses: as fast as aligned ones on the library's 64-byte
 // aligned buffers, and no fault on a caller's plain array.
 
@@ -535,7 +536,8 @@ POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames&
     if (frame < numFrames - numPairs)
     {
         HeldFrame unused;
-        runPipelineStep<0, numPairs - 1, true, Finished::stored> (r, pending, frames, coefficients, frame + numPairs, unused);
+        runPipelineStep<0, numPairs - 1, true, Finished::stored> (r, pending, frames, coefficients, frame + numPairs,
+                                                                  unused);
         ++frame;
     }
 
