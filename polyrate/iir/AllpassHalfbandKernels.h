@@ -3,12 +3,13 @@
 // The inner loops of AllpassHalfbandStage, specialised per coefficient count. Internal to the
 // library: only AllpassHalfbandStage.cpp includes this.
 //
-// `state` is the stage's value array: chain A's input memory, chain B's input memory, then per
-// section its coefficient and its previous output, each a pair of doubles (see
-// AllpassHalfbandStage). A kernel loads it into registers, runs the frames and stores the
-// memories back. Frame loops test their count after each frame, so they run at least once.
+// `state` is the stage's value array, laid out as detail::AllpassHalfbandLayout says. A kernel
+// loads it into registers, runs the frames and stores the memories back. Frame loops test their
+// count after each frame, so they run at least once.
 // Input and output take unaligned accesses: as fast as aligned ones on the library's 64-byte
 // aligned buffers, and no fault on a caller's plain array.
+
+#include "polyrate/iir/AllpassHalfbandStage.h"
 
 #include <cstdint>
 #include <emmintrin.h>
@@ -65,27 +66,29 @@ struct Sse2Registers
     __m128d coefficient[NC], previousOutput[NC];
     __m128d inputMemoryA, inputMemoryB;
 
+    using Layout = detail::AllpassHalfbandLayout<NC>;
+
     explicit Sse2Registers (const double* state) noexcept
     {
 #pragma GCC unroll 16
         for (int i = 0; i < NC; ++i)
         {
-            coefficient[i] = _mm_load_pd (state + 4 + 4 * i);
-            previousOutput[i] = _mm_load_pd (state + 6 + 4 * i);
+            coefficient[i] = _mm_load_pd (state + Layout::coefficient (i));
+            previousOutput[i] = _mm_load_pd (state + Layout::previousOutput (i));
         }
 
-        inputMemoryA = _mm_load_pd (state);
-        inputMemoryB = _mm_load_pd (state + 2);
+        inputMemoryA = _mm_load_pd (state + Layout::inputMemoryA);
+        inputMemoryB = _mm_load_pd (state + Layout::inputMemoryB);
     }
 
     void storeTo (double* state) const noexcept
     {
-        _mm_store_pd (state, inputMemoryA);
-        _mm_store_pd (state + 2, inputMemoryB);
+        _mm_store_pd (state + Layout::inputMemoryA, inputMemoryA);
+        _mm_store_pd (state + Layout::inputMemoryB, inputMemoryB);
 
 #pragma GCC unroll 16
         for (int i = 0; i < NC; ++i)
-            _mm_store_pd (state + 6 + 4 * i, previousOutput[i]);
+            _mm_store_pd (state + Layout::previousOutput (i), previousOutput[i]);
     }
 
     /** One frame x through the chain whose first section is `first` (0 for A, 1 for B). */
@@ -198,14 +201,18 @@ POLYRATE_AVX2_FMA inline __m256d loadFrameTwice (const OneChannel& input, std::u
     return _mm256_blend_pd (_mm256_broadcast_sd (input.lane0 + frame), _mm256_setzero_pd(), 0b1010);
 }
 
-/** Sections `low` and `high` side by side, offset 0 for their coefficients, 2 for their previous
-    outputs; a negative index stands for the unused section, all zeros. */
-POLYRATE_AVX2_FMA inline __m256d loadSections (const double* state, int low, int high, int offset) noexcept
+/** The two halves of a register swapped: an up stage's order from a down stage's and back. */
+POLYRATE_AVX2_FMA inline __m256d swapHalves (__m256d v) noexcept
 {
-    const auto lowHalf = low >= 0 ? _mm_load_pd (state + 4 + 4 * low + offset) : _mm_setzero_pd();
-    const auto highHalf = high >= 0 ? _mm_load_pd (state + 4 + 4 * high + offset) : _mm_setzero_pd();
-    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (lowHalf), highHalf, 1);
+    return _mm256_permute2f128_pd (v, v, 0x01);
 }
+
+/** A frame as the last register of the pipeline finishes it: that register's output, which holds
+    chain A's, and its input, which holds chain B's when the count is odd (else the output). */
+struct HeldFrame
+{
+    __m256d lastOutput, chainB;
+};
 
 /** The frames an up stage reads and writes: one input frame for both chains, two output frames
     (A then B) in one store. */
@@ -261,9 +268,13 @@ struct DownFrames
         _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (crossed, kept)));
     }
 
-    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, __m256d first, __m256d second) const noexcept
+    /** The same from two frames as the last register left them: taking each half from where it
+        already is saves the blend that would join the first frame's chains. */
+    POLYRATE_AVX2_FMA void storeTwo (std::uint32_t frame, HeldFrame first, HeldFrame second) const noexcept
     {
-        storeTwo (frame, first, second, second);
+        const auto crossed = _mm256_permute2f128_pd (first.lastOutput, second.chainB, 0x21);
+        const auto kept = _mm256_blend_pd (first.chainB, second.lastOutput, 0b1100);
+        _mm256_storeu_pd (output + 2 * frame, _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_add_pd (crossed, kept)));
     }
 };
 
@@ -364,17 +375,30 @@ POLYRATE_AVX2_FMA_INLINE void runLookAhead (ChainRegisters<NC>& r, const Frames&
         runOneFrame (r, frames, frame);
 }
 
+/** What a pipeline step does with the frame its last register finishes. An up stage stores it;
+    a down stage sums frames two at a time, so it holds the first of a pair and stores both with
+    the second. Either is done the moment the last register is through, while its inputs are
+    still in registers anyway: carried to the end of the step they would take two more registers,
+    which the compiler finds by spilling a previous output or a pending sum. */
+enum class Finished
+{
+    none,
+    stored,
+    held,
+    storedWithHeld
+};
+
 /** One step of the pipeline over registers `lowest` to `highest`: register m finishes its frame,
     y = pending - c·y', and starts the next register on the same frame, pending = c·y + y'; with
-    `loads`, register 0 starts on input frame `next`. Returns both chains' outputs of the frame
-    the last register finished (when it took part). */
-template <int lowest, int highest, bool loads, int NC, typename Frames>
-POLYRATE_AVX2_FMA_INLINE __m256d runPipelineStep (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
-                                                  const double* coefficients, std::uint32_t next) noexcept
+    `loads`, register 0 starts on input frame `next`. The last register, when it takes part,
+    finishes frame next - numPairs and hands it on as `finished` says. */
+template <int lowest, int highest, bool loads, Finished finished, int NC, typename Frames>
+POLYRATE_AVX2_FMA_INLINE void runPipelineStep (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
+                                               const double* coefficients, std::uint32_t next, HeldFrame& held) noexcept
 {
     constexpr int numPairs = ChainRegisters<NC>::numPairs;
     static_assert (numPairs >= 2 && 0 <= lowest && lowest <= highest && highest < numPairs);
-    auto outputs = _mm256_setzero_pd();
+    static_assert ((finished == Finished::none) == (highest < numPairs - 1));
 
     // With more than three registers the coefficients are read from memory at every step: the
     // 16 registers are needed for the previous outputs and the pending sums, and a previous
@@ -394,7 +418,17 @@ POLYRATE_AVX2_FMA_INLINE __m256d runPipelineStep (ChainRegisters<NC>& r, __m256d
 
         // The last register's input is what its predecessor produced for this frame.
         if (m == numPairs - 1)
-            outputs = chainOutputs<NC, Frames> (y, r.previousOutput[m > 0 ? m - 1 : 0]);
+        {
+            const auto lastInput = r.previousOutput[m > 0 ? m - 1 : 0];
+            const auto frame = next - (std::uint32_t) numPairs;
+
+            if constexpr (finished == Finished::stored)
+                frames.store (frame, chainOutputs<NC, Frames> (y, lastInput));
+            else if constexpr (finished == Finished::held)
+                held = { y, (NC & 1) != 0 ? lastInput : y };
+            else if constexpr (finished == Finished::storedWithHeld)
+                frames.storeTwo (frame - 1, held, { y, (NC & 1) != 0 ? lastInput : y });
+        }
         else
             pending[m + 1] = _mm256_fmadd_pd (nextCoefficient, y, r.previousOutput[m]);
 
@@ -408,8 +442,20 @@ POLYRATE_AVX2_FMA_INLINE __m256d runPipelineStep (ChainRegisters<NC>& r, __m256d
             r.previousFrame = x;
         }
     }
+}
 
-    return outputs;
+/** Steps that read input frames and finish frames `frame` and frame + 1. */
+template <int NC, typename Frames>
+POLYRATE_AVX2_FMA_INLINE void runTwoPipelineSteps (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
+                                                   const double* coefficients, std::uint32_t frame) noexcept
+{
+    constexpr int last = ChainRegisters<NC>::numPairs - 1;
+    constexpr auto first = Frames::sumsPairs ? Finished::held : Finished::stored;
+    constexpr auto second = Frames::sumsPairs ? Finished::storedWithHeld : Finished::stored;
+    const auto next = frame + (std::uint32_t) last + 1;
+    HeldFrame held;
+    runPipelineStep<0, last, true, first> (r, pending, frames, coefficients, next, held);
+    runPipelineStep<0, last, true, second> (r, pending, frames, coefficients, next + 1, held);
 }
 
 /** The first numPairs - 1 steps: step t runs registers 0 to t and reads frame t + 1. */
@@ -417,7 +463,19 @@ template <int NC, typename Frames, int... t>
 POLYRATE_AVX2_FMA_INLINE void fillPipeline (ChainRegisters<NC>& r, __m256d* pending, const Frames& frames,
                                             const double* coefficients, std::integer_sequence<int, t...>) noexcept
 {
-    (runPipelineStep<0, t, true> (r, pending, frames, coefficients, (std::uint32_t) t + 1), ...);
+    HeldFrame unused;
+    (runPipelineStep<0, t, true, Finished::none> (r, pending, frames, coefficients, (std::uint32_t) t + 1, unused), ...);
+}
+
+/** How drain step s hands on its frame: a down stage pairs steps 0 and 1, 2 and 3 and so on, and
+    stores the one left over with an odd register count alone. */
+template <typename Frames, int s, int numPairs>
+constexpr Finished drainFinished()
+{
+    if constexpr (! Frames::sumsPairs || (s + 1 == numPairs && (s & 1) == 0))
+        return Finished::stored;
+    else
+        return (s & 1) == 0 ? Finished::held : Finished::storedWithHeld;
 }
 
 /** The last numPairs steps: step s runs registers s to numPairs - 1 and reads nothing; they
@@ -428,21 +486,18 @@ POLYRATE_AVX2_FMA_INLINE void drainPipeline (ChainRegisters<NC>& r, __m256d* pen
                                              std::integer_sequence<int, s...>) noexcept
 {
     constexpr int numPairs = ChainRegisters<NC>::numPairs;
-    const __m256d outputs[] = { runPipelineStep<s, numPairs - 1, false> (r, pending, frames, coefficients, 0)... };
-
-#pragma GCC unroll 16
-    for (int i = 0; i + 1 < numPairs; i += 2)
-        frames.storeTwo (first + (std::uint32_t) i, outputs[i], outputs[i + 1]);
-
-    if constexpr ((numPairs & 1) != 0)
-        frames.store (first + numPairs - 1, outputs[numPairs - 1]);
+    HeldFrame held;
+    (runPipelineStep<s, numPairs - 1, false, drainFinished<Frames, s, numPairs>()> (
+         r, pending, frames, coefficients, first + (std::uint32_t) (numPairs + s), held),
+     ...);
 }
 
 /** Software-pipelined (P >= 3): in step t register m processes frame t - m. The steps that fill
     and drain the pipeline are unrolled, so a call pays no branch per register for them; calls
     shorter than the pipeline run frame by frame, which computes exactly the same. */
 template <int NC, typename Frames>
-POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames& frames, std::uint32_t numFrames) noexcept
+POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames& frames, const double* coefficients,
+                                            std::uint32_t numFrames) noexcept
 {
     constexpr auto numPairs = (std::uint32_t) ChainRegisters<NC>::numPairs;
 
@@ -465,12 +520,16 @@ POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames&
     for (std::uint32_t m = 0; m < numPairs; ++m)
         pending[m] = r.previousOutput[m];
 
-    alignas (32) double coefficients[4 * numPairs];
+    // The steps read the coefficients from a copy of their own: read from the stage, the loads
+    // were held up behind output stores for some placements of the output buffer relative to
+    // the stage (64-frame calls of stage 1 about 6 % slower), never with the copy.
+    alignas (32) double copied[4 * numPairs];
 
 #pragma GCC unroll 16
     for (std::uint32_t m = 0; m < numPairs; ++m)
-        _mm256_store_pd (coefficients + 4 * m, r.coefficient[m]);
+        _mm256_store_pd (copied + 4 * m, r.coefficient[m]);
 
+    coefficients = copied;
     const auto x = frames.load (0);
     pending[0] = _mm256_fmadd_pd (r.coefficient[0], x, r.previousFrame);
     r.previousFrame = x;
@@ -479,97 +538,80 @@ POLYRATE_AVX2_FMA_INLINE void runPipelined (ChainRegisters<NC>& r, const Frames&
 
     // Steps numPairs - 1 to numFrames - 2 read frames numPairs to numFrames - 1 and finish frames
     // 0 to numFrames - numPairs - 1, two at a time so that a down stage sums them in one go.
-    constexpr int last = numPairs - 1;
     std::uint32_t frame = 0;
 
     for (; frame + 1 < numFrames - numPairs; frame += 2)
-    {
-        const auto first = runPipelineStep<0, last, true> (r, pending, frames, coefficients, frame + numPairs);
-
-        // An up stage writes each frame at once: holding it for the next step would take a register.
-        if constexpr (! Frames::sumsPairs)
-            frames.store (frame, first);
-
-        const auto second = runPipelineStep<0, last, true> (r, pending, frames, coefficients, frame + numPairs + 1);
-
-        if constexpr (Frames::sumsPairs)
-            frames.storeTwo (frame, first, second);
-        else
-            frames.store (frame + 1, second);
-    }
+        runTwoPipelineSteps (r, pending, frames, coefficients, frame);
 
     if (frame < numFrames - numPairs)
     {
-        frames.store (frame, runPipelineStep<0, last, true> (r, pending, frames, coefficients, frame + numPairs));
+        HeldFrame unused;
+        runPipelineStep<0, numPairs - 1, true, Finished::stored> (r, pending, frames, coefficients, frame + numPairs,
+                                                                  unused);
         ++frame;
     }
 
     drainPipeline (r, pending, frames, coefficients, frame, std::make_integer_sequence<int, numPairs>());
 }
 
+/** The frames through the chains; `coefficients` are the registers' coefficients as the stage
+    keeps them (the pipelined kernel reads them from memory at every step). */
 template <int NC, typename Frames>
-POLYRATE_AVX2_FMA_INLINE void runChains (ChainRegisters<NC>& r, const Frames& frames, std::uint32_t numFrames) noexcept
+POLYRATE_AVX2_FMA_INLINE void runChains (ChainRegisters<NC>& r, const Frames& frames, const double* coefficients,
+                                         std::uint32_t numFrames) noexcept
 {
     if constexpr (ChainRegisters<NC>::numPairs <= 2)
         runLookAhead (r, frames, numFrames);
     else
-        runPipelined (r, frames, numFrames);
+        runPipelined (r, frames, coefficients, numFrames);
 }
+
+// The state is kept in a down stage's register order (chain B low): a down stage loads and stores
+// it as it is, an up stage (chain A low) swaps the halves of its memories, a shuffle per register
+// at each end of a call and none per frame.
 
 template <int NC, typename Input>
 POLYRATE_AVX2_FMA void upSampleAvx2Fma (double* state, Input input, double* output, std::uint32_t numFrames) noexcept
 {
+    using Layout = detail::AllpassHalfbandLayout<NC>;
     ChainRegisters<NC> r;
 
 #pragma GCC unroll 16
     for (int m = 0; m < r.numPairs; ++m)
     {
-        const auto sectionB = 2 * m + 1 < NC ? 2 * m + 1 : -1;
-        r.coefficient[m] = loadSections (state, 2 * m, sectionB, 0);
-        r.previousOutput[m] = loadSections (state, 2 * m, sectionB, 2);
+        r.coefficient[m] = _mm256_load_pd (state + Layout::coefficients + 4 * m);
+        r.previousOutput[m] = swapHalves (_mm256_load_pd (state + Layout::previousOutputs + 4 * m));
     }
 
-    r.previousFrame = _mm256_load_pd (state); // [A | B]
-    runChains (r, UpFrames<Input> { input, output }, numFrames);
-    _mm256_store_pd (state, r.previousFrame);
+    r.previousFrame = swapHalves (_mm256_load_pd (state + Layout::inputMemories));
+    runChains (r, UpFrames<Input> { input, output }, state + Layout::coefficients, numFrames);
+    _mm256_store_pd (state + Layout::inputMemories, swapHalves (r.previousFrame));
 
 #pragma GCC unroll 16
     for (int m = 0; m < r.numPairs; ++m)
-    {
-        _mm_store_pd (state + 6 + 8 * m, _mm256_castpd256_pd128 (r.previousOutput[m]));
-
-        if (2 * m + 1 < NC)
-            _mm_store_pd (state + 10 + 8 * m, _mm256_extractf128_pd (r.previousOutput[m], 1));
-    }
+        _mm256_store_pd (state + Layout::previousOutputs + 4 * m, swapHalves (r.previousOutput[m]));
 }
 
 template <int NC>
 POLYRATE_AVX2_FMA void downSampleAvx2Fma (double* state, const double* input, double* output, std::uint32_t numOutputFrames) noexcept
 {
+    using Layout = detail::AllpassHalfbandLayout<NC>;
     ChainRegisters<NC> r;
 
-    // Chain B low, chain A high; the unused section of an odd count sits in the low half.
 #pragma GCC unroll 16
     for (int m = 0; m < r.numPairs; ++m)
     {
-        const auto sectionB = 2 * m + 1 < NC ? 2 * m + 1 : -1;
-        r.coefficient[m] = loadSections (state, sectionB, 2 * m, 0);
-        r.previousOutput[m] = loadSections (state, sectionB, 2 * m, 2);
+        r.coefficient[m] = _mm256_load_pd (state + Layout::downCoefficients + 4 * m);
+        r.previousOutput[m] = _mm256_load_pd (state + Layout::previousOutputs + 4 * m);
     }
 
-    const auto stored = _mm256_load_pd (state); // [A | B]
-    r.previousFrame = _mm256_permute2f128_pd (stored, stored, 0x01); // [B | A]
-    runChains (r, DownFrames { input, output }, numOutputFrames);
-    _mm256_store_pd (state, _mm256_permute2f128_pd (r.previousFrame, r.previousFrame, 0x01));
+    r.previousFrame = _mm256_load_pd (state + Layout::inputMemories);
+    runChains (r, DownFrames { input, output }, state + Layout::downCoefficients, numOutputFrames);
+    _mm256_store_pd (state + Layout::inputMemories, r.previousFrame);
 
 #pragma GCC unroll 16
     for (int m = 0; m < r.numPairs; ++m)
-    {
-        _mm_store_pd (state + 6 + 8 * m, _mm256_extractf128_pd (r.previousOutput[m], 1));
-
-        if (2 * m + 1 < NC)
-            _mm_store_pd (state + 10 + 8 * m, _mm256_castpd256_pd128 (r.previousOutput[m]));
-    }
+        _mm256_store_pd (state + Layout::previousOutputs + 4 * m, r.previousOutput[m]);
 }
 
 #undef POLYRATE_AVX2_FMA_INLINE

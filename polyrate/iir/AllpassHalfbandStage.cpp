@@ -2,6 +2,8 @@
 
 #include "polyrate/iir/AllpassHalfbandKernels.h"
 
+#include <algorithm>
+
 namespace polyrate
 {
 namespace
@@ -31,17 +33,17 @@ template <int NC>
 void AllpassHalfbandStage<NC>::setCoefficients (const double* coefficients) noexcept
 {
     for (int i = 0; i < NC; ++i)
-        values[2 + 2 * i][0] = values[2 + 2 * i][1] = coefficients[i];
+    {
+        values[Layout::coefficient (i)] = values[Layout::coefficient (i) + 1] = coefficients[i];
+        values[Layout::downCoefficient (i)] = values[Layout::downCoefficient (i) + 1] = coefficients[i];
+    }
 }
 
 template <int NC>
 void AllpassHalfbandStage<NC>::clear() noexcept
 {
-    values[0][0] = values[0][1] = 0.0;
-    values[1][0] = values[1][1] = 0.0;
-
-    for (int i = 0; i < NC; ++i)
-        values[3 + 2 * i][0] = values[3 + 2 * i][1] = 0.0;
+    // The input memories and the previous outputs, with the spare slot of an odd count.
+    std::fill (values, values + Layout::coefficients, 0.0);
 }
 
 template <int NC>
@@ -51,9 +53,9 @@ void AllpassHalfbandStage<NC>::upSampleFrom (Input input, double* output, std::u
 {
     // An unsupported choice falls back to SSE2 rather than fault on an illegal instruction.
     if (kernel == HalfbandKernel::avx2Fma && hasAvx2Fma)
-        kernels::upSampleAvx2Fma<NC> (&values[0][0], input, output, numFrames);
+        kernels::upSampleAvx2Fma<NC> (values, input, output, numFrames);
     else
-        kernels::upSampleSse2<NC> (&values[0][0], input, output, numFrames);
+        kernels::upSampleSse2<NC> (values, input, output, numFrames);
 }
 
 template <int NC>
@@ -78,9 +80,9 @@ void AllpassHalfbandStage<NC>::downSample (const double* input, double* output, 
                                            HalfbandKernel kernel) noexcept
 {
     if (kernel == HalfbandKernel::avx2Fma && hasAvx2Fma)
-        kernels::downSampleAvx2Fma<NC> (&values[0][0], input, output, numOutputFrames);
+        kernels::downSampleAvx2Fma<NC> (values, input, output, numOutputFrames);
     else
-        kernels::downSampleSse2<NC> (&values[0][0], input, output, numOutputFrames);
+        kernels::downSampleSse2<NC> (values, input, output, numOutputFrames);
 }
 
 template class AllpassHalfbandStage<11>;

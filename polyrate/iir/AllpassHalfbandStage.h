@@ -23,6 +23,44 @@ bool isHalfbandKernelSupported (HalfbandKernel kernel) noexcept;
 /** The fastest kernel set this processor runs; detected once. */
 HalfbandKernel getFastestHalfbandKernel() noexcept;
 
+namespace detail
+{
+/** Where the values of a stage with NC coefficients lie, in doubles from its start; each is a
+    pair, one lane per channel. The kernels for AVX2/FMA hold two sections per register, section
+    2m next to section 2m + 1, and the stage keeps its values in that shape:
+
+    - the input memories, chain B's then chain A's: a down stage's order, which loads two input
+      frames (B's, then A's) at once;
+    - the previous outputs, register by register, chain B's section low and chain A's high, the
+      same order; with an odd count the last register's low half is spare, and holds whatever
+      the unused section computed, which nothing else reads;
+    - the coefficients, each in both lanes, in section order (chain A's section low): what the
+      SSE2 kernels read one by one and an up stage's registers hold;
+    - the coefficients again, in a down stage's register order.
+
+    Up stages keep chain A low, so that a frame's two outputs are one store: they swap the halves
+    of the memories as they load and store them. The spare slots of the coefficients stay 0.
+*/
+template <int NC>
+struct AllpassHalfbandLayout
+{
+    static constexpr int numPairs = (NC + 1) / 2;
+    static constexpr int inputMemories = 0;
+    static constexpr int previousOutputs = 4;
+    static constexpr int coefficients = previousOutputs + 4 * numPairs;
+    static constexpr int downCoefficients = coefficients + 4 * numPairs;
+    static constexpr int size = downCoefficients + 4 * numPairs;
+
+    static constexpr int inputMemoryA = inputMemories + 2;
+    static constexpr int inputMemoryB = inputMemories;
+
+    /** Chain B's sections (odd i) sit low in their register, chain A's high. */
+    static constexpr int previousOutput (int i) { return previousOutputs + 4 * (i / 2) + ((i & 1) != 0 ? 0 : 2); }
+    static constexpr int coefficient (int i) { return coefficients + 2 * i; }
+    static constexpr int downCoefficient (int i) { return downCoefficients + 4 * (i / 2) + ((i & 1) != 0 ? 0 : 2); }
+};
+} // namespace detail
+
 //==============================================================================
 /**
     One 2x polyphase IIR half-band stage for one pair of channels: two parallel chains of
@@ -35,9 +73,10 @@ HalfbandKernel getFastestHalfbandKernel() noexcept;
     sum.
 
     Every value is a pair of doubles, one lane per channel: frames are pair-interleaved as in
-    PairInterleavedBuffer. The state lives in place, in this order: chain A's input memory, chain
-    B's input memory, then per section its coefficient (the same in both lanes) and its previous
-    output. The kernels are specialised for NC and keep the whole state in registers for a call.
+    PairInterleavedBuffer. The state lives in place, laid out as the AVX2/FMA kernels hold it in
+    their registers of two sections (see detail::AllpassHalfbandLayout), so that a call loads and
+    stores it whole; the SSE2 kernels read each value where it lies. The kernels are specialised
+    for NC and keep the whole state in registers for a call.
 
     @tparam NC  the coefficient count; instantiated for 11, 5, 3 and 2
 */
@@ -56,7 +95,7 @@ public:
     void setCoefficients (const double* coefficients) noexcept;
 
     /** Coefficient i, 0 <= i < NC. */
-    double getCoefficient (int i) const noexcept { return values[2 + 2 * i][0]; }
+    double getCoefficient (int i) const noexcept { return values[Layout::coefficient (i)]; }
 
     /** Every memory (chain inputs and section outputs) to 0.0; the coefficients stay. */
     void clear() noexcept;
@@ -84,7 +123,10 @@ private:
     template <typename Input>
     void upSampleFrom (Input input, double* output, std::uint32_t numFrames, HalfbandKernel kernel) noexcept;
 
-    alignas (16) double values[2 + 2 * NC][2] {};
+    using Layout = detail::AllpassHalfbandLayout<NC>;
+
+    // The AVX2/FMA kernels load and store it in aligned registers of two sections.
+    alignas (32) double values[Layout::size] {};
 };
 
 extern template class AllpassHalfbandStage<11>;

@@ -127,6 +127,51 @@ TEST (IirCascade, FollowsThePlainScalarCascadeThroughBlockAndOrderChanges)
     }
 }
 
+// Both kernel sets read and write the same stage state, so a cascade switched between them from
+// block to block carries every stage's history on: the result follows the plain cascade within
+// the FMA kernels' rounding. A value one set kept where the other does not look for it would put
+// the filters off by the size of the signal.
+TEST (IirCascade, SwitchingKernelSetsBetweenBlocksKeepsEveryStagesHistory)
+{
+    if (! isHalfbandKernelSupported (HalfbandKernel::avx2Fma))
+        GTEST_SKIP() << "no AVX2/FMA on this processor";
+
+    const auto input = uniformNoiseChannels (3, 1 << 13, 13);
+    CascadePair cascades (3, 64, 5, HalfbandKernel::sse2);
+    test::ScalarHalfbandCascade reference (3, 64);
+    reference.setOrder (5);
+    std::vector<double> referenceDown (64);
+    std::mt19937 schedule (17);
+    double largestDifference = 0.0;
+
+    for (std::size_t start = 0, block = 0; start + 64 <= input[0].size(); ++block)
+    {
+        const auto n = std::uniform_int_distribution<std::uint32_t> (1, 64) (schedule);
+        const auto kernel = block % 2 == 0 ? HalfbandKernel::sse2 : HalfbandKernel::avx2Fma;
+        cascades.up.setKernel (kernel);
+        cascades.down.setKernel (kernel);
+        cascades.up.setBlockLength (n);
+        cascades.down.setBlockLength (n);
+        cascades.process (pointersTo (input, start).data(), n);
+
+        for (std::uint32_t c = 0; c < 3; ++c)
+        {
+            const auto* up = reference.upSample ((int) c, input[c].data() + start, (int) n);
+            reference.downSample ((int) c, up, (int) (n << 5), referenceDown.data());
+
+            for (std::uint32_t j = 0; j < n << 5; ++j)
+                largestDifference = std::max (largestDifference, std::abs (sample (cascades.up.getWorkB(), c, j) - up[j]));
+
+            for (std::uint32_t j = 0; j < n; ++j)
+                largestDifference = std::max (largestDifference, std::abs (sample (cascades.down.getWorkA(), c, j) - referenceDown[j]));
+        }
+
+        start += n;
+    }
+
+    EXPECT_LT (largestDifference, 1e-13);
+}
+
 // The FMA kernels run stages 1 and 2 software-pipelined, which keeps the one-frame arithmetic
 // exactly, and stages 3 to 5 two frames at a time with the second frame computed from the state
 // before the first, which rounds differently: the round trip stays within 1e-15 of full scale of
