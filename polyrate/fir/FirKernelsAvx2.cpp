@@ -395,40 +395,47 @@ POLYRATE_AVX2 void halfSpectrumOfRealPart (const double* yRe, const double* yIm,
     }
 }
 
+// Eight bins from `first`, summed over `count` partitions: every spectrum's imaginary half lies
+// `size` after its real half, every kernel's `kernelHalf` after its own, one kernel every
+// 2 * kernelHalf. Each product term has its own accumulator, so that the additions of successive
+// partitions overlap instead of waiting on one another.
+POLYRATE_AVX2 inline void sumProductsOfEight (const double* const* spectra, const double* kernels, double* out,
+                                              std::uint32_t first, std::uint32_t size, std::uint32_t kernelHalf,
+                                              std::uint32_t count) noexcept
+{
+    auto rr0 = _mm256_setzero_pd(), rr1 = rr0, ii0 = rr0, ii1 = rr0;
+    auto ri0 = rr0, ri1 = rr0, ir0 = rr0, ir1 = rr0;
+    const auto* h = kernels + first;
+
+    for (std::uint32_t p = 0; p < count; ++p, h += 2 * (std::uint64_t) kernelHalf)
+    {
+        const auto* x = spectra[p] + first;
+        const auto xr0 = _mm256_load_pd (x), xr1 = _mm256_load_pd (x + 4);
+        const auto xi0 = _mm256_load_pd (x + size), xi1 = _mm256_load_pd (x + size + 4);
+        auto hr0 = _mm256_load_pd (h), hr1 = _mm256_load_pd (h + 4);
+        auto hi0 = _mm256_load_pd (h + kernelHalf), hi1 = _mm256_load_pd (h + kernelHalf + 4);
+        keepInRegisters (hr0, hr1, hi0, hi1);
+        rr0 = _mm256_fmadd_pd (xr0, hr0, rr0);
+        rr1 = _mm256_fmadd_pd (xr1, hr1, rr1);
+        ii0 = _mm256_fmadd_pd (xi0, hi0, ii0);
+        ii1 = _mm256_fmadd_pd (xi1, hi1, ii1);
+        ri0 = _mm256_fmadd_pd (xr0, hi0, ri0);
+        ri1 = _mm256_fmadd_pd (xr1, hi1, ri1);
+        ir0 = _mm256_fmadd_pd (xi0, hr0, ir0);
+        ir1 = _mm256_fmadd_pd (xi1, hr1, ir1);
+    }
+
+    _mm256_store_pd (out + first, _mm256_sub_pd (rr0, ii0));
+    _mm256_store_pd (out + first + 4, _mm256_sub_pd (rr1, ii1));
+    _mm256_store_pd (out + size + first, _mm256_add_pd (ri0, ir0));
+    _mm256_store_pd (out + size + first + 4, _mm256_add_pd (ri1, ir1));
+}
+
 POLYRATE_AVX2 void multiplyAccumulate (const double* const* spectra, const double* kernels, double* out,
                                        std::uint32_t size, std::uint32_t count) noexcept
 {
-    // Eight bins at a time, each product term in its own accumulator, so that the additions of
-    // successive partitions overlap instead of waiting on one another.
     for (std::uint32_t k = 0; k < size; k += 8)
-    {
-        auto rr0 = _mm256_setzero_pd(), rr1 = rr0, ii0 = rr0, ii1 = rr0;
-        auto ri0 = rr0, ri1 = rr0, ir0 = rr0, ir1 = rr0;
-        const auto* h = kernels + k;
-
-        for (std::uint32_t p = 0; p < count; ++p, h += 2 * (std::uint64_t) size)
-        {
-            const auto* x = spectra[p] + k;
-            const auto xr0 = _mm256_load_pd (x), xr1 = _mm256_load_pd (x + 4);
-            const auto xi0 = _mm256_load_pd (x + size), xi1 = _mm256_load_pd (x + size + 4);
-            auto hr0 = _mm256_load_pd (h), hr1 = _mm256_load_pd (h + 4);
-            auto hi0 = _mm256_load_pd (h + size), hi1 = _mm256_load_pd (h + size + 4);
-            keepInRegisters (hr0, hr1, hi0, hi1);
-            rr0 = _mm256_fmadd_pd (xr0, hr0, rr0);
-            rr1 = _mm256_fmadd_pd (xr1, hr1, rr1);
-            ii0 = _mm256_fmadd_pd (xi0, hi0, ii0);
-            ii1 = _mm256_fmadd_pd (xi1, hi1, ii1);
-            ri0 = _mm256_fmadd_pd (xr0, hi0, ri0);
-            ri1 = _mm256_fmadd_pd (xr1, hi1, ri1);
-            ir0 = _mm256_fmadd_pd (xi0, hr0, ir0);
-            ir1 = _mm256_fmadd_pd (xi1, hr1, ir1);
-        }
-
-        _mm256_store_pd (out + k, _mm256_sub_pd (rr0, ii0));
-        _mm256_store_pd (out + k + 4, _mm256_sub_pd (rr1, ii1));
-        _mm256_store_pd (out + size + k, _mm256_add_pd (ri0, ir0));
-        _mm256_store_pd (out + size + k + 4, _mm256_add_pd (ri1, ir1));
-    }
+        sumProductsOfEight (spectra, kernels, out, k, size, size, count);
 }
 
 POLYRATE_AVX2 inline void tradeReversed (double* x, std::uint32_t low, std::uint32_t high) noexcept
@@ -451,48 +458,18 @@ POLYRATE_AVX2 void mirrorOctaves (double* re, double* im, std::uint32_t size) no
     }
 }
 
-// The first eight bins of multiplyAccumulateOfReal, whose kernels are kept whole.
-POLYRATE_AVX2 inline void productsOfFirstEight (const double* const* spectra, const double* kernels, double* out,
-                                                std::uint32_t size, std::uint32_t kept, std::uint32_t count) noexcept
-{
-    auto rr0 = _mm256_setzero_pd(), rr1 = rr0, ii0 = rr0, ii1 = rr0;
-    auto ri0 = rr0, ri1 = rr0, ir0 = rr0, ir1 = rr0;
-    const auto* h = kernels;
-
-    for (std::uint32_t p = 0; p < count; ++p, h += 2 * (std::uint64_t) kept)
-    {
-        const auto* x = spectra[p];
-        const auto xr0 = _mm256_load_pd (x), xr1 = _mm256_load_pd (x + 4);
-        const auto xi0 = _mm256_load_pd (x + size), xi1 = _mm256_load_pd (x + size + 4);
-        auto hr0 = _mm256_load_pd (h), hr1 = _mm256_load_pd (h + 4);
-        auto hi0 = _mm256_load_pd (h + kept), hi1 = _mm256_load_pd (h + kept + 4);
-        keepInRegisters (hr0, hr1, hi0, hi1);
-        rr0 = _mm256_fmadd_pd (xr0, hr0, rr0);
-        rr1 = _mm256_fmadd_pd (xr1, hr1, rr1);
-        ii0 = _mm256_fmadd_pd (xi0, hi0, ii0);
-        ii1 = _mm256_fmadd_pd (xi1, hi1, ii1);
-        ri0 = _mm256_fmadd_pd (xr0, hi0, ri0);
-        ri1 = _mm256_fmadd_pd (xr1, hi1, ri1);
-        ir0 = _mm256_fmadd_pd (xi0, hr0, ir0);
-        ir1 = _mm256_fmadd_pd (xi1, hr1, ir1);
-    }
-
-    _mm256_store_pd (out, _mm256_sub_pd (rr0, ii0));
-    _mm256_store_pd (out + 4, _mm256_sub_pd (rr1, ii1));
-    _mm256_store_pd (out + size, _mm256_add_pd (ri0, ir0));
-    _mm256_store_pd (out + size + 4, _mm256_add_pd (ri1, ir1));
-}
-
 POLYRATE_AVX2 void multiplyAccumulateOfReal (const double* const* spectra, const double* kernels, const double* otherKernels,
                                              double* out, double* otherOut, std::uint32_t size, std::uint32_t count) noexcept
 {
     const auto kept = size / 2 + 4;
     const auto stride = 2 * (std::uint64_t) kept;
     const bool both = otherKernels != nullptr && otherOut != nullptr;
-    productsOfFirstEight (spectra, kernels, out, size, kept, count);
+
+    // The first eight bins, whose kernels are kept whole.
+    sumProductsOfEight (spectra, kernels, out, 0, size, kept, count);
 
     if (both)
-        productsOfFirstEight (spectra, otherKernels, otherOut, size, kept, count);
+        sumProductsOfEight (spectra, otherKernels, otherOut, 0, size, kept, count);
 
     // Then four kept bins at a time with their four partners, stored half an octave later in the
     // same lane order: the partners take the conjugate kernel, and their sums go back reversed

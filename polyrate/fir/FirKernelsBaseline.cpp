@@ -142,6 +142,17 @@ void halfSpectrumOfRealPart (const double* yRe, const double* yIm, double* zRe, 
     }
 }
 
+// out += x * h, complex, bin by bin over the first `bins`.
+inline void addProducts (const double* xr, const double* xi, const double* hr, const double* hi, double* outRe,
+                         double* outIm, std::uint32_t bins) noexcept
+{
+    for (std::uint32_t k = 0; k < bins; ++k)
+    {
+        outRe[k] = outRe[k] + (xr[k] * hr[k] - xi[k] * hi[k]);
+        outIm[k] = outIm[k] + (xr[k] * hi[k] + xi[k] * hr[k]);
+    }
+}
+
 void multiplyAccumulate (const double* const* spectra, const double* kernels, double* out,
                          std::uint32_t size, std::uint32_t count) noexcept
 {
@@ -161,11 +172,7 @@ void multiplyAccumulate (const double* const* spectra, const double* kernels, do
         const auto* hr = kernels + 2 * (std::uint64_t) size * p;
         const auto* hi = hr + size;
 
-        for (std::uint32_t k = 0; k < size; ++k)
-        {
-            outRe[k] = outRe[k] + (xr[k] * hr[k] - xi[k] * hi[k]);
-            outIm[k] = outIm[k] + (xr[k] * hi[k] + xi[k] * hr[k]);
-        }
+        addProducts (xr, xi, hr, hi, outRe, outIm, size);
     }
 }
 
@@ -198,11 +205,7 @@ void multiplyAccumulateOfRealOnce (const double* const* spectra, const double* k
         const auto* hr = kernels + 2 * (std::uint64_t) kept * p;
         const auto* hi = hr + kept;
 
-        for (std::uint32_t k = 0; k < 8; ++k)
-        {
-            outRe[k] = outRe[k] + (xr[k] * hr[k] - xi[k] * hi[k]);
-            outIm[k] = outIm[k] + (xr[k] * hi[k] + xi[k] * hr[k]);
-        }
+        addProducts (xr, xi, hr, hi, outRe, outIm, 8); // kernels kept whole there
 
         // The first half of every further octave is kept; its partners, stored half an octave
         // later, take the conjugates and go back to their own places in the output.
