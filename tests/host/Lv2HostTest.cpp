@@ -6,7 +6,6 @@
 #include "JuceCompat.h"
 #include "processor/WavelithAudioProcessor.h"
 #include "support/AllocationCounter.h"
-#include "support/ChildOutput.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,7 +23,12 @@
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,6 +36,8 @@
 #include <vector>
 
 using namespace wavelith;
+
+extern char** environ;
 
 namespace
 {
@@ -378,16 +384,63 @@ std::array<std::vector<float>, 2> noiseBlock (juce::Random& random)
     return block;
 }
 
-/** Runs a command and returns its exit code; its output goes into `output`. */
+/** Runs a command, killed after a minute, and returns its exit code (-1 when it could not start);
+    what it prints goes into `output`. Started with posix_spawn rather than the framework's
+    ChildProcess, which builds the argument list in the forked child: an allocation there can wait
+    for ever on a lock that another of this process's threads (the plug-in's) held at the fork.
+*/
 int runCommand (const juce::StringArray& command, juce::String& output)
 {
-    juce::ChildProcess process;
+    std::vector<std::string> arguments { "timeout", "-s", "KILL", "60" };
 
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    for (const auto& argument : command)
+        arguments.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+
+    argv.push_back (nullptr);
+
+    int pipeEnds[2] = {};
+
+    if (pipe2 (pipeEnds, O_CLOEXEC) != 0)
         return -1;
 
-    output = wavelith::test::readWholeOutput (process, 60000);
-    return (int) process.getExitCode();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDERR_FILENO);
+    pid_t child = 0;
+    const bool started = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    close (pipeEnds[1]);
+
+    std::string text;
+    char buffer[4096];
+
+    for (ssize_t n = 0; started && (n = read (pipeEnds[0], buffer, sizeof (buffer))) != 0;)
+    {
+        if (n > 0)
+            text.append (buffer, (size_t) n);
+        else if (errno != EINTR)
+            break;
+    }
+
+    close (pipeEnds[0]);
+    output = juce::String::fromUTF8 (text.data(), (int) text.size());
+
+    if (! started)
+        return -1;
+
+    int status = 0;
+
+    while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
 /** The samples of a WAV file, per channel. */
