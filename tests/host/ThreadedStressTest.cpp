@@ -224,8 +224,11 @@ TEST (ThreadedStress, BundleSurvivesAutomationStateChangesEditorsAndRateChanges)
         int expected = -1;
         juce::AudioBuffer<float> silence (2, run.maximumBlockLength);
         juce::MidiBuffer noMidi;
-        const auto matches = [&]
+        const auto settled = wavelith::test::runMessageLoopUntil ([&]
         {
+            silence.clear();
+            plugin->processBlock (silence, noMidi);
+
             if (const std::pair now { parameters[2]->getValue(), parameters[3]->getValue() }; now != configuration)
             {
                 configuration = now;
@@ -234,12 +237,6 @@ TEST (ThreadedStress, BundleSurvivesAutomationStateChangesEditorsAndRateChanges)
 
             watchdog.tick();
             return plugin->getLatencySamples() == expected;
-        };
-        const auto settled = wavelith::test::runMessageLoopUntil ([&]
-        {
-            silence.clear();
-            plugin->processBlock (silence, noMidi);
-            return matches();
         }, 20000);
 
         if (! settled)
