@@ -7,12 +7,15 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -42,22 +45,42 @@ constexpr auto jackSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
 // program handles: it cleans up and saves), and killed if it does not go.
 struct SpawnedProcess
 {
-    explicit SpawnedProcess (std::vector<std::string> arguments)
+    explicit SpawnedProcess (std::vector<std::string> arguments, std::vector<std::string> environment = {})
+        : name (arguments.front())
     {
-        std::vector<char*> argv;
+        std::vector<char*> argv, envp;
         for (auto& argument : arguments)
             argv.push_back (argument.data());
         argv.push_back (nullptr);
 
+        // The test's own environment, with the given variables in place of their values there.
+        const auto nameOf = [] (std::string_view variable) { return variable.substr (0, variable.find ('=')); };
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            if (std::none_of (environment.begin(), environment.end(), [&] (const auto& given) { return nameOf (given) == nameOf (*variable); }))
+                envp.push_back (*variable);
+        for (auto& variable : environment)
+            envp.push_back (variable.data());
+        envp.push_back (nullptr);
+
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-        started = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        started = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy (&actions);
     }
 
-    ~SpawnedProcess() { stop (SIGTERM); }
+    ~SpawnedProcess()
+    {
+        stop (SIGTERM);
+        log.deleteFile();
+    }
+
+    /** What the process has printed so far and how it ended, for a failure's message. */
+    juce::String output() const
+    {
+        return "\n--- " + name + " (" + ending + "):\n" + log.loadFileAsString().getLastCharacters (4000);
+    }
 
     /** Sends the signal and waits up to 5 s for the process to end, then kills it. */
     void stop (int signal)
@@ -69,13 +92,24 @@ struct SpawnedProcess
         kill (pid, signal);
 
         for (int i = 0; i < 50; ++i, juce::Thread::sleep (100))
-            if (waitpid (pid, nullptr, WNOHANG) == pid)
+        {
+            int status = 0;
+
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                ending = WIFEXITED (status) ? "exit code " + juce::String (WEXITSTATUS (status))
+                                            : "ended by signal " + juce::String (WTERMSIG (status));
                 return;
+            }
+        }
 
         kill (pid, SIGKILL);
         waitpid (pid, nullptr, 0);
+        ending = "did not end within 5 s, killed";
     }
 
+    juce::String name, ending = "running";
+    juce::File log = juce::File::createTempFile ("spawned.log");
     pid_t pid = 0;
     bool started = false;
 };
@@ -148,9 +182,11 @@ struct ToneClient
 
     bool hasPort (const char* port) const { return jack_port_by_name (client, port) != nullptr; }
 
+    /** True once the two ports are connected, by this call or an earlier one. */
     bool connect (const juce::String& from, const juce::String& to)
     {
-        return jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0;
+        const auto result = jack_connect (client, from.toRawUTF8(), to.toRawUTF8());
+        return result == 0 || result == EEXIST;
     }
 
     /** The RMS level that arrived on "back" over about the given time. */
@@ -183,8 +219,8 @@ struct AppHome
 
     std::unique_ptr<SpawnedProcess> start() const
     {
-        return std::make_unique<SpawnedProcess> (std::vector<std::string> { "env", "HOME=" + folder.getFullPathName().toStdString(),
-                                                                            WAVELITH_STANDALONE_APP });
+        return std::make_unique<SpawnedProcess> (std::vector<std::string> { WAVELITH_STANDALONE_APP },
+                                                 std::vector<std::string> { "HOME=" + folder.getFullPathName().toStdString() });
     }
 
     juce::Array<juce::File> settingsFiles() const
@@ -219,18 +255,20 @@ TEST (StandaloneJack, JoinsTheGraphAsWavelithAndPassesAToneThroughItsPorts)
     // A first run writes the app's settings file on its way out (SIGINT is a quit to it); the
     // second reads it back, set to JACK and with the input on.
     AppHome home;
+    juce::String firstRunOutput;
     {
         auto firstRun = home.start();
         ASSERT_TRUE (firstRun->started);
         waitFor ([&] { return client.hasPort ("Wavelith:out_2"); }, 5000);
         firstRun->stop (SIGINT);
+        firstRunOutput = firstRun->output();
     }
 
     // Until the server has dropped the first client, a new one would be renamed "Wavelith-01".
     ASSERT_TRUE (waitFor ([&] { return ! client.hasPort ("Wavelith:out_2"); }, 5000));
 
     const auto settings = home.settingsFiles();
-    ASSERT_EQ (settings.size(), 1) << "the Standalone wrote no settings file";
+    ASSERT_EQ (settings.size(), 1) << "the Standalone wrote no settings file" << firstRunOutput << server.process.output();
     ASSERT_TRUE (settings.getFirst().replaceWithText (jackSettings));
 
     auto app = home.start();
@@ -238,18 +276,25 @@ TEST (StandaloneJack, JoinsTheGraphAsWavelithAndPassesAToneThroughItsPorts)
 
     // The framework's JACK device opened as the client "Wavelith", with the stereo buses' ports.
     ASSERT_TRUE (waitFor ([&] { return client.hasPort ("Wavelith:out_2"); }, 20000))
-        << "the Standalone did not join the JACK graph";
+        << "the Standalone did not join the JACK graph" << app->output() << server.process.output();
 
     for (auto* port : { "Wavelith:in_1", "Wavelith:in_2", "Wavelith:out_1", "Wavelith:out_2" })
         EXPECT_TRUE (client.hasPort (port)) << port;
 
-    ASSERT_TRUE (client.connect ("wavelith-test:tone", "Wavelith:in_1"));
-    ASSERT_TRUE (client.connect ("wavelith-test:tone", "Wavelith:in_2"));
-    ASSERT_TRUE (client.connect ("Wavelith:out_1", "wavelith-test:back"));
+    // The framework's device registers its ports when it is made and activates its client only
+    // when it opens; until then the server refuses to connect them, as it would a patchbay.
+    ASSERT_TRUE (waitFor ([&]
+                          {
+                              return client.connect ("wavelith-test:tone", "Wavelith:in_1")
+                                     && client.connect ("wavelith-test:tone", "Wavelith:in_2")
+                                     && client.connect ("Wavelith:out_1", "wavelith-test:back");
+                          },
+                          10000))
+        << "the Standalone's client never became active" << app->output() << server.process.output();
 
     // The default curve is the identity: what comes back is the tone at its own level (after
     // the gains' first glide and a period or two of JACK's latency).
     const auto expected = ToneClient::amplitude / std::sqrt (2.0);
     EXPECT_TRUE (waitFor ([&] { return std::abs (client.measureRms (200) - expected) < 0.05 * expected; }, 10000))
-        << "level back " << client.measureRms (200) << ", sent " << expected;
+        << "level back " << client.measureRms (200) << ", sent " << expected << app->output() << server.process.output();
 }
