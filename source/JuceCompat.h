@@ -9,6 +9,16 @@
 
 #include <memory>
 
+#if JUCE_LINUX || JUCE_BSD
+// The framework's hook that runs the callback it keeps for a file descriptor: not in its module
+// headers, and JUCE 8 renamed the file.
+ #if JUCE_MAJOR_VERSION >= 8
+  #include <juce_events/native/juce_EventLoopInternal_linux.h>
+ #else
+  #include <juce_events/native/juce_linux_EventLoopInternal.h>
+ #endif
+#endif
+
 #if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
  #define WAVELITH_HAS_MESSAGE_WAIT 1
 // The framework's own wait for the next system message: not in its headers, and JUCE 8 moved it

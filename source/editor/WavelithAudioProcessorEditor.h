@@ -13,6 +13,7 @@
 #include "editor/SplineKnotEditor.h"
 #include "editor/StateTreeToggle.h"
 #include "editor/UndoRedoButtons.h"
+#include "editor/XEventQueueDrain.h"
 #include "presets/PresetManager.h"
 
 namespace wavelith
@@ -131,6 +132,9 @@ private:
 
     // Unscaled, in the window: tooltips read at the same size whatever the window's.
     juce::TooltipWindow tooltipWindow { this, 700 };
+
+    // The window's events that the X library read ahead of the framework's loop.
+    XEventQueueDrain xEventQueueDrain;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelithAudioProcessorEditor)
 };
