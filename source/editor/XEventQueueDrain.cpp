@@ -8,16 +8,11 @@
 
 namespace wavelith
 {
-namespace
-{
-// Often enough that nothing a hand does waits noticeably; the check costs no call to the server.
-constexpr int intervalMs = 20;
-} // namespace
-
 XEventQueueDrain::XEventQueueDrain()
 {
    #if JUCE_LINUX || JUCE_BSD
-    startTimer (intervalMs);
+    // Often enough that nothing a hand does waits noticeably; the check costs no call to the server.
+    startTimer (20);
    #endif
 }
 
