@@ -10,8 +10,10 @@
 
 #if defined(__GNUC__) || defined(__clang__)
  #define POLYRATE_AVX2 __attribute__ ((target ("avx2,fma")))
+ #define POLYRATE_FLATTEN __attribute__ ((flatten))
 #else
  #define POLYRATE_AVX2
+ #define POLYRATE_FLATTEN
 #endif
 
 namespace polyrate::fir
@@ -34,6 +36,15 @@ POLYRATE_AVX2 inline void keepInRegisters (__m256d& a, __m256d& b, __m256d& c, _
     __asm__ ("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
    #else
     (void) a, (void) b, (void) c, (void) d;
+   #endif
+}
+
+POLYRATE_AVX2 inline void keepInRegisters (__m256d& a, __m256d& b) noexcept
+{
+   #if defined(__GNUC__) || defined(__clang__)
+    __asm__ ("" : "+x"(a), "+x"(b));
+   #else
+    (void) a, (void) b;
    #endif
 }
 
@@ -67,7 +78,8 @@ POLYRATE_AVX2 inline Complex4 sub4 (Complex4 a, Complex4 b) noexcept
 // d * w, with the rounding of the plain loops' dr * wr - di * wi, dr * wi + di * wr
 POLYRATE_AVX2 inline Complex4 times (Complex4 d, const double* wr, const double* wi) noexcept
 {
-    const auto cr = _mm256_load_pd (wr), ci = _mm256_load_pd (wi);
+    auto cr = _mm256_load_pd (wr), ci = _mm256_load_pd (wi);
+    keepInRegisters (cr, ci);
     return { _mm256_fmsub_pd (d.re, cr, _mm256_mul_pd (d.im, ci)), _mm256_fmadd_pd (d.re, ci, _mm256_mul_pd (d.im, cr)) };
 }
 
@@ -656,13 +668,30 @@ POLYRATE_AVX2 void halfbandDown (const double* even, const double* odd, double* 
         out[n] = halfbandSum (0.5 * centre[n], even + n, even + n - far, taps, halfLength);
 }
 
+// The size every converter's first stage uses, with its loops laid out for it: the same
+// operations in the same order, with fixed offsets and no loop counters.
+POLYRATE_AVX2 POLYRATE_FLATTEN void fftForward128 (const double* firstRe, const double* firstIm, const double* secondRe,
+                                                   const double* secondIm, double* re, double* im, const double* twiddleRe,
+                                                   const double* twiddleIm) noexcept
+{
+    fftForward (firstRe, firstIm, secondRe, secondIm, re, im, 128, twiddleRe, twiddleIm);
+}
+
+POLYRATE_AVX2 POLYRATE_FLATTEN void fftInverseSecondHalf128 (double* re, double* im, const double* twiddleRe,
+                                                             const double* twiddleIm) noexcept
+{
+    fftInverseSecondHalf (re, im, 128, twiddleRe, twiddleIm);
+}
+
 // The transforms and the products work on whole vectors; other sizes take the baseline loops,
 // chosen by size alone so that a converter always takes the same path.
 POLYRATE_AVX2 void fftForwardAnySize (const double* firstRe, const double* firstIm, const double* secondRe,
                                       const double* secondIm, double* re, double* im, std::uint32_t size,
                                       const double* twiddleRe, const double* twiddleIm) noexcept
 {
-    if (size >= 8)
+    if (size == 128)
+        fftForward128 (firstRe, firstIm, secondRe, secondIm, re, im, twiddleRe, twiddleIm);
+    else if (size >= 8)
         fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
     else
         detail::baselineKernels().fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
@@ -671,7 +700,9 @@ POLYRATE_AVX2 void fftForwardAnySize (const double* firstRe, const double* first
 POLYRATE_AVX2 void fftInverseAnySize (double* re, double* im, std::uint32_t size, const double* twiddleRe,
                                       const double* twiddleIm) noexcept
 {
-    if (size >= 8)
+    if (size == 128)
+        fftInverseSecondHalf128 (re, im, twiddleRe, twiddleIm);
+    else if (size >= 8)
         fftInverseSecondHalf (re, im, size, twiddleRe, twiddleIm);
     else
         detail::baselineKernels().fftInverseSecondHalf (re, im, size, twiddleRe, twiddleIm);
