@@ -32,6 +32,13 @@ struct KernelSet
                         double* re, double* im, std::uint32_t size, const double* twiddleRe,
                         const double* twiddleIm) noexcept;
 
+    /** fftForward followed by mirrorOctaves, for a size of at least 16: the spectrum in the
+        mirrored order that multiplyAccumulateOfReal reads, without a pass of its own.
+    */
+    void (*fftForwardMirrored) (const double* firstRe, const double* firstIm, const double* secondRe,
+                                const double* secondIm, double* re, double* im, std::uint32_t size,
+                                const double* twiddleRe, const double* twiddleIm) noexcept;
+
     /** Inverse transform, e^+i and unscaled, in place: bit-reversed order in, natural order out.
         Only the second half of the result, points size/2 to size - 1, is computed (overlap-save
         keeps no more); the first half is left undefined.

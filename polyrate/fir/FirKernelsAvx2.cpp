@@ -143,6 +143,24 @@ POLYRATE_AVX2 inline Complex4 forwardInsideVector (Complex4 x) noexcept
     return { r, i };
 }
 
+// forwardInsideVector with its four results in reverse order, for the places where the mirrored
+// order reverses them: every result takes the same operations on the same values, only in
+// other lanes, so the reversal costs nothing.
+POLYRATE_AVX2 inline Complex4 forwardInsideVectorReversed (Complex4 x) noexcept
+{
+    const auto lowerNegated = _mm256_setr_pd (-1.0, -1.0, 1.0, 1.0);
+    const auto evenNegated = _mm256_setr_pd (-1.0, 1.0, -1.0, 1.0);
+    auto r = x.re, i = x.im;
+    r = _mm256_fmadd_pd (_mm256_permute2f128_pd (r, r, 0x01), lowerNegated, r);
+    i = _mm256_fmadd_pd (_mm256_permute2f128_pd (i, i, 0x01), lowerNegated, i);
+    const auto rTimesMinusI = _mm256_blend_pd (r, i, 0x2);
+    i = _mm256_blend_pd (i, _mm256_sub_pd (_mm256_setzero_pd(), r), 0x2);
+    r = rTimesMinusI;
+    r = _mm256_fmadd_pd (_mm256_permute_pd (r, 0x5), evenNegated, r);
+    i = _mm256_fmadd_pd (_mm256_permute_pd (i, 0x5), evenNegated, i);
+    return { r, i };
+}
+
 // Span 4 and the spans inside the vectors for the eight points a, b, in one pass over memory.
 POLYRATE_AVX2 inline void forwardLastThreeSpans (Complex4 a, Complex4 b, double* re, double* im, const double* twiddleRe,
                                                  const double* twiddleIm) noexcept
@@ -677,6 +695,67 @@ POLYRATE_AVX2 POLYRATE_FLATTEN void fftForward128 (const double* firstRe, const 
     fftForward (firstRe, firstIm, secondRe, secondIm, re, im, 128, twiddleRe, twiddleIm);
 }
 
+// Span 4 and the spans inside the vectors for the eight points at k, left in registers, each half
+// in reverse order where asked.
+POLYRATE_AVX2 inline void forwardLastThreeSpansOf (const double* re, const double* im, std::uint32_t k, bool reverseLow,
+                                                   bool reverseHigh, const double* twiddleRe, const double* twiddleIm,
+                                                   Complex4& low, Complex4& high) noexcept
+{
+    const auto a = load4 (re + k, im + k), b = load4 (re + k + 4, im + k + 4);
+    const auto sum = add4 (a, b), difference = times (sub4 (a, b), twiddleRe + 4, twiddleIm + 4);
+    low = reverseLow ? forwardInsideVectorReversed (sum) : forwardInsideVector (sum);
+    high = reverseHigh ? forwardInsideVectorReversed (difference) : forwardInsideVector (difference);
+}
+
+// The eight points at k and the eight at m, which the second half of an octave of `octave`
+// points (32 or more) swaps, reversed, in the mirrored order: both are transformed before either
+// is stored, since each lands on the other.
+POLYRATE_AVX2 inline void forwardLastThreeSpansSwapped (double* re, double* im, std::uint32_t k, std::uint32_t m,
+                                                        std::uint32_t octave, const double* twiddleRe,
+                                                        const double* twiddleIm) noexcept
+{
+    Complex4 low, high, otherLow, otherHigh;
+    forwardLastThreeSpansOf (re, im, k, true, true, twiddleRe, twiddleIm, low, high);
+    forwardLastThreeSpansOf (re, im, m, true, true, twiddleRe, twiddleIm, otherLow, otherHigh);
+    const auto end = 3 * octave + octave / 2;
+    store4 (re + end - 4 - k, im + end - 4 - k, low);
+    store4 (re + end - 8 - k, im + end - 8 - k, high);
+    store4 (re + end - 4 - m, im + end - 4 - m, otherLow);
+    store4 (re + end - 8 - m, im + end - 8 - m, otherHigh);
+}
+
+// fftForward128 with the last pass storing in mirrored order (see mirrorOctaves).
+POLYRATE_AVX2 POLYRATE_FLATTEN void fftForwardMirrored128 (const double* firstRe, const double* firstIm, const double* secondRe,
+                                                           const double* secondIm, double* re, double* im,
+                                                           const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    forwardTwoSpansGroup (firstRe, firstIm, secondRe, secondIm, re, im, 64, twiddleRe, twiddleIm);
+    forwardTwoSpans (re, im, 128, 16, twiddleRe, twiddleIm);
+    Complex4 low, high;
+
+    // The first eight points and the first halves of the octaves stay where they are.
+    constexpr std::uint32_t inPlace[] = { 0, 16, 32, 40, 64, 72, 80, 88 };
+
+    for (const auto k : inPlace)
+    {
+        forwardLastThreeSpansOf (re, im, k, false, false, twiddleRe, twiddleIm, low, high);
+        store4 (re + k, im + k, low);
+        store4 (re + k + 4, im + k + 4, high);
+    }
+
+    // Octave 8 reverses points 12 to 15 in place, octave 16 the eight from 24 onto themselves.
+    forwardLastThreeSpansOf (re, im, 8, false, true, twiddleRe, twiddleIm, low, high);
+    store4 (re + 8, im + 8, low);
+    store4 (re + 12, im + 12, high);
+    forwardLastThreeSpansOf (re, im, 24, true, true, twiddleRe, twiddleIm, low, high);
+    store4 (re + 28, im + 28, low);
+    store4 (re + 24, im + 24, high);
+
+    forwardLastThreeSpansSwapped (re, im, 48, 56, 32, twiddleRe, twiddleIm);
+    forwardLastThreeSpansSwapped (re, im, 96, 120, 64, twiddleRe, twiddleIm);
+    forwardLastThreeSpansSwapped (re, im, 104, 112, 64, twiddleRe, twiddleIm);
+}
+
 POLYRATE_AVX2 POLYRATE_FLATTEN void fftInverseSecondHalf128 (double* re, double* im, const double* twiddleRe,
                                                              const double* twiddleIm) noexcept
 {
@@ -695,6 +774,20 @@ POLYRATE_AVX2 void fftForwardAnySize (const double* firstRe, const double* first
         fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
     else
         detail::baselineKernels().fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
+}
+
+POLYRATE_AVX2 void fftForwardMirroredAnySize (const double* firstRe, const double* firstIm, const double* secondRe,
+                                              const double* secondIm, double* re, double* im, std::uint32_t size,
+                                              const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    if (size == 128)
+    {
+        fftForwardMirrored128 (firstRe, firstIm, secondRe, secondIm, re, im, twiddleRe, twiddleIm);
+        return;
+    }
+
+    fftForwardAnySize (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
+    mirrorOctaves (re, im, size);
 }
 
 POLYRATE_AVX2 void fftInverseAnySize (double* re, double* im, std::uint32_t size, const double* twiddleRe,
@@ -811,7 +904,7 @@ POLYRATE_AVX2 void mergeFramePairs (const double* evenRe, const double* evenIm, 
         detail::baselineKernels().mergeFramePairs (evenRe + j, evenIm + j, oddRe + j, oddIm + j, frames + 4 * j, count - j);
 }
 
-constexpr KernelSet avx2 { fftForwardAnySize, fftInverseAnySize, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulateAnySize,
+constexpr KernelSet avx2 { fftForwardAnySize, fftForwardMirroredAnySize, fftInverseAnySize, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulateAnySize,
                            mirrorOctaves,     multiplyAccumulateOfReal,
                            halfbandUp,        halfbandDown,      splitPairs,   mergePairs,
                            splitFramePairs,   mergeFramePairs };

@@ -234,6 +234,13 @@ void multiplyAccumulateOfReal (const double* const* spectra, const double* kerne
         multiplyAccumulateOfRealOnce (spectra, otherKernels, otherOut, size, count);
 }
 
+void fftForwardMirrored (const double* firstRe, const double* firstIm, const double* secondRe, const double* secondIm,
+                         double* re, double* im, std::uint32_t size, const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
+    mirrorOctaves (re, im, size);
+}
+
 void splitFramePairs (const double* frames, double* evenRe, double* evenIm, double* oddRe, double* oddIm,
                       std::uint32_t count) noexcept
 {
@@ -309,7 +316,7 @@ void mergePairs (const double* even, const double* odd, double* pairs, std::uint
     }
 }
 
-constexpr KernelSet baseline { fftForward,   fftInverseSecondHalf, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulate,
+constexpr KernelSet baseline { fftForward,   fftForwardMirrored, fftInverseSecondHalf, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulate,
                                mirrorOctaves,       multiplyAccumulateOfReal,
                                halfbandUp,   halfbandDown,         splitPairs,   mergePairs,
                                splitFramePairs, mergeFramePairs };

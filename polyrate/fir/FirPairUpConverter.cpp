@@ -77,11 +77,9 @@ void FirPairUpConverter::convolveBlock() noexcept
     const auto* last = blocks.data() + 2 * (std::size_t) B * (1 - slot);
     newest = newest + 1 == numPartitions ? 0 : newest + 1;
     auto* spectrum = history.data() + 2 * (std::size_t) size * newest;
-    fft.forward (last, last + B, next, next + B, spectrum, spectrum + size);
-
     // In the order the products with half kernels read; both branches take each spectrum in one
     // pass, so the history is read once per block.
-    fft.toMirroredOrder (spectrum, spectrum + size);
+    fft.forwardMirrored (last, last + B, next, next + B, spectrum, spectrum + size);
     slot = 1 - slot;
 
     for (std::uint32_t p = 0, s = newest; p < numPartitions; ++p)

@@ -34,6 +34,12 @@ void ScrambledFft::forward (const double* firstRe, const double* firstIm, const 
     kernels->fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe.data(), twiddleIm.data());
 }
 
+void ScrambledFft::forwardMirrored (const double* firstRe, const double* firstIm, const double* secondRe,
+                                    const double* secondIm, double* re, double* im) const noexcept
+{
+    kernels->fftForwardMirrored (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe.data(), twiddleIm.data());
+}
+
 void ScrambledFft::forwardOfReal (const std::vector<double>& taps, std::size_t first, std::uint32_t count, double scale,
                                   double* re, double* im) const noexcept
 {

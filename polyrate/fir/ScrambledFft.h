@@ -32,6 +32,10 @@ public:
     void forward (const double* firstRe, const double* firstIm, const double* secondRe, const double* secondIm,
                   double* re, double* im) const noexcept;
 
+    /** forward followed by toMirroredOrder (size of at least 16), in one go. */
+    void forwardMirrored (const double* firstRe, const double* firstIm, const double* secondRe, const double* secondIm,
+                          double* re, double* im) const noexcept;
+
     /** In place, e^+i, not scaled by 1/size: spectrum in bit-reversed order in, time signal in
         natural order out, of which only the second half (points size/2 on) is computed: the
         part that overlap-save keeps. The first half is left undefined.
