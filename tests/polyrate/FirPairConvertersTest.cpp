@@ -255,6 +255,33 @@ TEST (FirPairConverters, ProductsWithHalfKeptRealKernelsGiveThoseWithWholeKernel
     }
 }
 
+// The pair converters take each window's spectrum straight in the mirrored order: it must be the
+// forward transform's, reordered, to the bit, at the size with a transform of its own and at
+// those without, with either kernel set.
+TEST (FirPairConverters, ForwardTransformInMirroredOrderIsTheForwardTransformMirrored)
+{
+    for (const std::uint32_t size : { 16u, 32u, 64u, 128u, 256u })
+    {
+        for (const auto instructions : { Instructions::best, Instructions::baseline })
+        {
+            const ScrambledFft fft (size, getKernelSet (instructions));
+            const auto signal = wavelith::test::uniformNoise (2 * (std::size_t) size, 13);
+            polyrate::AlignedVector<double> window (signal.begin(), signal.end()), expected (2 * (std::size_t) size),
+                mirrored (expected.size());
+            const auto* re = window.data();
+            const auto* im = re + size;
+            const auto half = size / 2;
+
+            fft.forward (re, im, re + half, im + half, expected.data(), expected.data() + size);
+            fft.toMirroredOrder (expected.data(), expected.data() + size);
+            fft.forwardMirrored (re, im, re + half, im + half, mirrored.data(), mirrored.data() + size);
+
+            EXPECT_TRUE (std::equal (expected.begin(), expected.end(), mirrored.begin()))
+                << "size " << size << ", " << (instructions == Instructions::best ? "best" : "plain") << " kernels";
+        }
+    }
+}
+
 TEST (FirPairConverters, ProcessAndClearNeitherAllocateNorLock)
 {
     if (! wavelith::test::ScopedAllocationCounter::isAvailable())
