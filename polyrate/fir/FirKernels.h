@@ -46,6 +46,14 @@ struct KernelSet
     void (*fftInverseSecondHalf) (double* re, double* im, std::uint32_t size, const double* twiddleRe,
                                   const double* twiddleIm) noexcept;
 
+    /** fftInverseSecondHalf of two spectra, a and b, whose results' second halves go out as frame
+        pairs: for j < size / 2, frames[4j] .. frames[4j + 3] = aRe, aIm, bRe, bIm at size / 2 + j.
+        The four arrays are left undefined.
+    */
+    void (*fftInverseSecondHalvesToFramePairs) (double* aRe, double* aIm, double* bRe, double* bIm, double* frames,
+                                                std::uint32_t size, const double* twiddleRe,
+                                                const double* twiddleIm) noexcept;
+
     /** The spectrum of a real signal of 2N samples, from the N-point forward transform z of
         its samples taken two by two (even ones real, odd ones imaginary): X in the bit-reversed
         order of a 2N-point transform, as fftForward would leave it. twiddleRe/twiddleIm hold

@@ -296,6 +296,52 @@ POLYRATE_AVX2 void fftInverseSecondHalf (double* re, double* im, std::uint32_t s
         inverseTwoSpans (re, im, size, span, twiddleRe, twiddleIm);
 }
 
+// The last pass of fftInverseSecondHalf at 128 points, spans 32 and 64: the outputs at 64 + j
+// and 96 + j, as inverseTwoSpans forms them.
+POLYRATE_AVX2 inline void inverseLastTwoSpansOf (const double* r, const double* i, std::uint32_t j, const double* twiddleRe,
+                                                 const double* twiddleIm, Complex4& first, Complex4& second) noexcept
+{
+    constexpr std::uint32_t span = 32;
+    const auto a = load4 (r + j, i + j);
+    const auto b = load4 (r + j + span, i + j + span);
+    const auto c = load4 (r + j + 2 * span, i + j + 2 * span);
+    const auto d = load4 (r + j + 3 * span, i + j + 3 * span);
+    const auto t = timesConjugate (b, twiddleRe + span + j, twiddleIm + span + j);
+    const auto u = timesConjugate (d, twiddleRe + span + j, twiddleIm + span + j);
+    const auto a1 = add4 (a, t), b1 = sub4 (a, t);
+    const auto c1 = add4 (c, u), d1 = sub4 (c, u);
+    first = sub4 (a1, timesConjugate (c1, twiddleRe + 2 * span + j, twiddleIm + 2 * span + j));
+    second = sub4 (b1, timesConjugate (d1, twiddleRe + 3 * span + j, twiddleIm + 3 * span + j));
+}
+
+// Four frame pairs from four points of a and of b: a 4 x 4 transpose.
+POLYRATE_AVX2 inline void storeFramePairs (double* to, Complex4 a, Complex4 b) noexcept
+{
+    const auto t0 = _mm256_permute2f128_pd (a.re, b.re, 0x20), t2 = _mm256_permute2f128_pd (a.re, b.re, 0x31);
+    const auto t1 = _mm256_permute2f128_pd (a.im, b.im, 0x20), t3 = _mm256_permute2f128_pd (a.im, b.im, 0x31);
+    _mm256_storeu_pd (to, _mm256_unpacklo_pd (t0, t1));
+    _mm256_storeu_pd (to + 4, _mm256_unpackhi_pd (t0, t1));
+    _mm256_storeu_pd (to + 8, _mm256_unpacklo_pd (t2, t3));
+    _mm256_storeu_pd (to + 12, _mm256_unpackhi_pd (t2, t3));
+}
+
+// That last pass for two spectra at once, their results' second halves going out as frame pairs.
+POLYRATE_AVX2 inline void inverseLastTwoSpansToFramePairs (const double* aRe, const double* aIm, const double* bRe,
+                                                           const double* bIm, double* frames, const double* twiddleRe,
+                                                           const double* twiddleIm) noexcept
+{
+    constexpr std::uint32_t span = 32;
+
+    for (std::uint32_t j = 0; j < span; j += 4)
+    {
+        Complex4 aFirst, aSecond, bFirst, bSecond;
+        inverseLastTwoSpansOf (aRe, aIm, j, twiddleRe, twiddleIm, aFirst, aSecond);
+        inverseLastTwoSpansOf (bRe, bIm, j, twiddleRe, twiddleIm, bFirst, bSecond);
+        storeFramePairs (frames + 4 * j, aFirst, bFirst);
+        storeFramePairs (frames + 4 * (j + span), aSecond, bSecond);
+    }
+}
+
 // The scalar form of one position of realSpectrum / halfSpectrumOfRealPart, for the first
 // octaves, which are shorter than a vector.
 POLYRATE_AVX2 std::uint32_t mirror (std::uint32_t j) noexcept
@@ -762,6 +808,30 @@ POLYRATE_AVX2 POLYRATE_FLATTEN void fftInverseSecondHalf128 (double* re, double*
     fftInverseSecondHalf (re, im, 128, twiddleRe, twiddleIm);
 }
 
+// All passes of fftInverseSecondHalf at 128 points but the last: the spans inside the vectors with
+// span 4, then spans 8 and 16.
+POLYRATE_AVX2 inline void inverseFirstPasses128 (double* re, double* im, const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    for (std::uint32_t k = 0; k < 128; k += 8)
+    {
+        const auto a = inverseInsideVector (load4 (re + k, im + k));
+        const auto t = timesConjugate (inverseInsideVector (load4 (re + k + 4, im + k + 4)), twiddleRe + 4, twiddleIm + 4);
+        store4 (re + k, im + k, add4 (a, t));
+        store4 (re + k + 4, im + k + 4, sub4 (a, t));
+    }
+
+    inverseTwoSpans (re, im, 128, 8, twiddleRe, twiddleIm);
+}
+
+POLYRATE_AVX2 POLYRATE_FLATTEN void fftInverseSecondHalvesToFramePairs128 (double* aRe, double* aIm, double* bRe, double* bIm,
+                                                                           double* frames, const double* twiddleRe,
+                                                                           const double* twiddleIm) noexcept
+{
+    inverseFirstPasses128 (aRe, aIm, twiddleRe, twiddleIm);
+    inverseFirstPasses128 (bRe, bIm, twiddleRe, twiddleIm);
+    inverseLastTwoSpansToFramePairs (aRe, aIm, bRe, bIm, frames, twiddleRe, twiddleIm);
+}
+
 // The transforms and the products work on whole vectors; other sizes take the baseline loops,
 // chosen by size alone so that a converter always takes the same path.
 POLYRATE_AVX2 void fftForwardAnySize (const double* firstRe, const double* firstIm, const double* secondRe,
@@ -799,6 +869,25 @@ POLYRATE_AVX2 void fftInverseAnySize (double* re, double* im, std::uint32_t size
         fftInverseSecondHalf (re, im, size, twiddleRe, twiddleIm);
     else
         detail::baselineKernels().fftInverseSecondHalf (re, im, size, twiddleRe, twiddleIm);
+}
+
+POLYRATE_AVX2 void mergeFramePairs (const double* evenRe, const double* evenIm, const double* oddRe, const double* oddIm,
+                                    double* frames, std::uint32_t count) noexcept;
+
+POLYRATE_AVX2 void fftInverseSecondHalvesToFramePairsAnySize (double* aRe, double* aIm, double* bRe, double* bIm, double* frames,
+                                                              std::uint32_t size, const double* twiddleRe,
+                                                              const double* twiddleIm) noexcept
+{
+    if (size == 128)
+    {
+        fftInverseSecondHalvesToFramePairs128 (aRe, aIm, bRe, bIm, frames, twiddleRe, twiddleIm);
+        return;
+    }
+
+    const auto half = size / 2;
+    fftInverseAnySize (aRe, aIm, size, twiddleRe, twiddleIm);
+    fftInverseAnySize (bRe, bIm, size, twiddleRe, twiddleIm);
+    mergeFramePairs (aRe + half, aIm + half, bRe + half, bIm + half, frames, half);
 }
 
 POLYRATE_AVX2 void multiplyAccumulateAnySize (const double* const* spectra, const double* kernels, double* out,
@@ -904,7 +993,7 @@ POLYRATE_AVX2 void mergeFramePairs (const double* evenRe, const double* evenIm, 
         detail::baselineKernels().mergeFramePairs (evenRe + j, evenIm + j, oddRe + j, oddIm + j, frames + 4 * j, count - j);
 }
 
-constexpr KernelSet avx2 { fftForwardAnySize, fftForwardMirroredAnySize, fftInverseAnySize, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulateAnySize,
+constexpr KernelSet avx2 { fftForwardAnySize, fftForwardMirroredAnySize, fftInverseAnySize, fftInverseSecondHalvesToFramePairsAnySize, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulateAnySize,
                            mirrorOctaves,     multiplyAccumulateOfReal,
                            halfbandUp,        halfbandDown,      splitPairs,   mergePairs,
                            splitFramePairs,   mergeFramePairs };

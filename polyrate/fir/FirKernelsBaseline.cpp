@@ -265,6 +265,15 @@ void mergeFramePairs (const double* evenRe, const double* evenIm, const double* 
     }
 }
 
+void fftInverseSecondHalvesToFramePairs (double* aRe, double* aIm, double* bRe, double* bIm, double* frames,
+                                         std::uint32_t size, const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    const auto half = size / 2;
+    fftInverseSecondHalf (aRe, aIm, size, twiddleRe, twiddleIm);
+    fftInverseSecondHalf (bRe, bIm, size, twiddleRe, twiddleIm);
+    mergeFramePairs (aRe + half, aIm + half, bRe + half, bIm + half, frames, half);
+}
+
 void halfbandUp (const double* x, double* out, std::uint32_t count, const double* taps,
                  std::uint32_t halfLength) noexcept
 {
@@ -316,7 +325,7 @@ void mergePairs (const double* even, const double* odd, double* pairs, std::uint
     }
 }
 
-constexpr KernelSet baseline { fftForward,   fftForwardMirrored, fftInverseSecondHalf, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulate,
+constexpr KernelSet baseline { fftForward,   fftForwardMirrored, fftInverseSecondHalf, fftInverseSecondHalvesToFramePairs, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulate,
                                mirrorOctaves,       multiplyAccumulateOfReal,
                                halfbandUp,   halfbandDown,         splitPairs,   mergePairs,
                                splitFramePairs, mergeFramePairs };

@@ -92,18 +92,19 @@ void FirPairUpConverter::convolveBlock() noexcept
     const auto* oddKernels = evenKernels + 2 * (std::size_t) kept * numPartitions;
     kernels->multiplyAccumulateOfReal (spectra.data(), evenKernels, oddKernels, evenOutput.data(), oddOutput.data(), size,
                                        numPartitions);
-    fft.inverseSecondHalf (evenOutput.data(), evenOutput.data() + size);
-    fft.inverseSecondHalf (oddOutput.data(), oddOutput.data() + size);
-
     // The second half of each window belongs to the new block: frame 2j from the even outputs,
-    // frame 2j + 1 from the odd ones, left real and right imaginary.
+    // frame 2j + 1 from the odd ones, left real and right imaginary, written out by the inverse
+    // transforms' last pass.
     if (leftStages.empty())
     {
-        kernels->mergeFramePairs (evenOutput.data() + B, evenOutput.data() + size + B, oddOutput.data() + B,
-                                  oddOutput.data() + size + B, queue.getWritePointer(), B);
+        fft.inverseSecondHalvesToFramePairs (evenOutput.data(), evenOutput.data() + size, oddOutput.data(),
+                                             oddOutput.data() + size, queue.getWritePointer());
         queue.commit (4 * B);
         return;
     }
+
+    fft.inverseSecondHalf (evenOutput.data(), evenOutput.data() + size);
+    fft.inverseSecondHalf (oddOutput.data(), oddOutput.data() + size);
 
     // Above 2x each channel goes on alone, every stage writing straight into the next one's input.
     const auto numStages = leftStages.size();

@@ -83,4 +83,10 @@ void ScrambledFft::inverseSecondHalf (double* re, double* im) const noexcept
 {
     kernels->fftInverseSecondHalf (re, im, size, twiddleRe.data(), twiddleIm.data());
 }
+
+void ScrambledFft::inverseSecondHalvesToFramePairs (double* aRe, double* aIm, double* bRe, double* bIm,
+                                                    double* frames) const noexcept
+{
+    kernels->fftInverseSecondHalvesToFramePairs (aRe, aIm, bRe, bIm, frames, size, twiddleRe.data(), twiddleIm.data());
+}
 } // namespace polyrate::fir

@@ -42,6 +42,12 @@ public:
     */
     void inverseSecondHalf (double* re, double* im) const noexcept;
 
+    /** inverseSecondHalf of the spectra a and b, the second halves of the results written out as
+        frame pairs (see KernelSet::fftInverseSecondHalvesToFramePairs); the spectra are left
+        undefined.
+    */
+    void inverseSecondHalvesToFramePairs (double* aRe, double* aIm, double* bRe, double* bIm, double* frames) const noexcept;
+
     /** The spectrum of the real taps[first] .. taps[first + count - 1] times `scale` (taps past
         the end count as zeros, and so do the points past count), written to re/im.
     */

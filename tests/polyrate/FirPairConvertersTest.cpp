@@ -282,6 +282,34 @@ TEST (FirPairConverters, ForwardTransformInMirroredOrderIsTheForwardTransformMir
     }
 }
 
+// The up converter at 2x takes its frames straight from the last pass of the two inverse
+// transforms: they must be the second halves of the two results, merged, to the bit.
+TEST (FirPairConverters, InverseTransformsToFramePairsAreTheInverseTransformsMerged)
+{
+    for (const std::uint32_t size : { 16u, 64u, 128u, 256u })
+    {
+        for (const auto instructions : { Instructions::best, Instructions::baseline })
+        {
+            const auto& kernels = getKernelSet (instructions);
+            const ScrambledFft fft (size, kernels);
+            const auto half = size / 2;
+            const auto spectra = wavelith::test::uniformNoise (4 * (std::size_t) size, 14);
+            polyrate::AlignedVector<double> a (spectra.begin(), spectra.begin() + 2 * size), b (spectra.begin() + 2 * size, spectra.end());
+            std::vector<double> expected (4 * (std::size_t) half), frames (expected.size());
+
+            auto aCopy = a, bCopy = b;
+            fft.inverseSecondHalf (aCopy.data(), aCopy.data() + size);
+            fft.inverseSecondHalf (bCopy.data(), bCopy.data() + size);
+            kernels.mergeFramePairs (aCopy.data() + half, aCopy.data() + size + half, bCopy.data() + half,
+                                     bCopy.data() + size + half, expected.data(), half);
+            fft.inverseSecondHalvesToFramePairs (a.data(), a.data() + size, b.data(), b.data() + size, frames.data());
+
+            EXPECT_EQ (frames, expected) << "size " << size << ", " << (instructions == Instructions::best ? "best" : "plain")
+                                         << " kernels";
+        }
+    }
+}
+
 TEST (FirPairConverters, ProcessAndClearNeitherAllocateNorLock)
 {
     if (! wavelith::test::ScopedAllocationCounter::isAvailable())
