@@ -871,25 +871,6 @@ POLYRATE_AVX2 void fftInverseAnySize (double* re, double* im, std::uint32_t size
         detail::baselineKernels().fftInverseSecondHalf (re, im, size, twiddleRe, twiddleIm);
 }
 
-POLYRATE_AVX2 void mergeFramePairs (const double* evenRe, const double* evenIm, const double* oddRe, const double* oddIm,
-                                    double* frames, std::uint32_t count) noexcept;
-
-POLYRATE_AVX2 void fftInverseSecondHalvesToFramePairsAnySize (double* aRe, double* aIm, double* bRe, double* bIm, double* frames,
-                                                              std::uint32_t size, const double* twiddleRe,
-                                                              const double* twiddleIm) noexcept
-{
-    if (size == 128)
-    {
-        fftInverseSecondHalvesToFramePairs128 (aRe, aIm, bRe, bIm, frames, twiddleRe, twiddleIm);
-        return;
-    }
-
-    const auto half = size / 2;
-    fftInverseAnySize (aRe, aIm, size, twiddleRe, twiddleIm);
-    fftInverseAnySize (bRe, bIm, size, twiddleRe, twiddleIm);
-    mergeFramePairs (aRe + half, aIm + half, bRe + half, bIm + half, frames, half);
-}
-
 POLYRATE_AVX2 void multiplyAccumulateAnySize (const double* const* spectra, const double* kernels, double* out,
                                               std::uint32_t size, std::uint32_t count) noexcept
 {
@@ -993,10 +974,37 @@ POLYRATE_AVX2 void mergeFramePairs (const double* evenRe, const double* evenIm, 
         detail::baselineKernels().mergeFramePairs (evenRe + j, evenIm + j, oddRe + j, oddIm + j, frames + 4 * j, count - j);
 }
 
-constexpr KernelSet avx2 { fftForwardAnySize, fftForwardMirroredAnySize, fftInverseAnySize, fftInverseSecondHalvesToFramePairsAnySize, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulateAnySize,
-                           mirrorOctaves,     multiplyAccumulateOfReal,
-                           halfbandUp,        halfbandDown,      splitPairs,   mergePairs,
-                           splitFramePairs,   mergeFramePairs };
+POLYRATE_AVX2 void fftInverseSecondHalvesToFramePairsAnySize (double* aRe, double* aIm, double* bRe, double* bIm, double* frames,
+                                                              std::uint32_t size, const double* twiddleRe,
+                                                              const double* twiddleIm) noexcept
+{
+    if (size == 128)
+    {
+        fftInverseSecondHalvesToFramePairs128 (aRe, aIm, bRe, bIm, frames, twiddleRe, twiddleIm);
+        return;
+    }
+
+    const auto half = size / 2;
+    fftInverseAnySize (aRe, aIm, size, twiddleRe, twiddleIm);
+    fftInverseAnySize (bRe, bIm, size, twiddleRe, twiddleIm);
+    mergeFramePairs (aRe + half, aIm + half, bRe + half, bIm + half, frames, half);
+}
+
+constexpr KernelSet avx2 { fftForwardAnySize,
+                           fftForwardMirroredAnySize,
+                           fftInverseAnySize,
+                           fftInverseSecondHalvesToFramePairsAnySize,
+                           realSpectrum,
+                           halfSpectrumOfRealPart,
+                           multiplyAccumulateAnySize,
+                           mirrorOctaves,
+                           multiplyAccumulateOfReal,
+                           halfbandUp,
+                           halfbandDown,
+                           splitPairs,
+                           mergePairs,
+                           splitFramePairs,
+                           mergeFramePairs };
 } // namespace
 
 const KernelSet* detail::avx2Kernels() noexcept

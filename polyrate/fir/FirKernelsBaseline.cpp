@@ -325,10 +325,21 @@ void mergePairs (const double* even, const double* odd, double* pairs, std::uint
     }
 }
 
-constexpr KernelSet baseline { fftForward,   fftForwardMirrored, fftInverseSecondHalf, fftInverseSecondHalvesToFramePairs, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulate,
-                               mirrorOctaves,       multiplyAccumulateOfReal,
-                               halfbandUp,   halfbandDown,         splitPairs,   mergePairs,
-                               splitFramePairs, mergeFramePairs };
+constexpr KernelSet baseline { fftForward,
+                               fftForwardMirrored,
+                               fftInverseSecondHalf,
+                               fftInverseSecondHalvesToFramePairs,
+                               realSpectrum,
+                               halfSpectrumOfRealPart,
+                               multiplyAccumulate,
+                               mirrorOctaves,
+                               multiplyAccumulateOfReal,
+                               halfbandUp,
+                               halfbandDown,
+                               splitPairs,
+                               mergePairs,
+                               splitFramePairs,
+                               mergeFramePairs };
 } // namespace
 
 const KernelSet& detail::baselineKernels() noexcept
