@@ -32,12 +32,27 @@ struct KernelSet
                         double* re, double* im, std::uint32_t size, const double* twiddleRe,
                         const double* twiddleIm) noexcept;
 
+    /** fftForward followed by mirrorOctaves, for a size of at least 16: the spectrum in the
+        mirrored order that multiplyAccumulateOfReal reads, without a pass of its own.
+    */
+    void (*fftForwardMirrored) (const double* firstRe, const double* firstIm, const double* secondRe,
+                                const double* secondIm, double* re, double* im, std::uint32_t size,
+                                const double* twiddleRe, const double* twiddleIm) noexcept;
+
     /** Inverse transform, e^+i and unscaled, in place: bit-reversed order in, natural order out.
         Only the second half of the result, points size/2 to size - 1, is computed (overlap-save
         keeps no more); the first half is left undefined.
     */
     void (*fftInverseSecondHalf) (double* re, double* im, std::uint32_t size, const double* twiddleRe,
                                   const double* twiddleIm) noexcept;
+
+    /** fftInverseSecondHalf of two spectra, a and b, whose results' second halves go out as frame
+        pairs: for j < size / 2, frames[4j] .. frames[4j + 3] = aRe, aIm, bRe, bIm at size / 2 + j.
+        The four arrays are left undefined.
+    */
+    void (*fftInverseSecondHalvesToFramePairs) (double* aRe, double* aIm, double* bRe, double* bIm, double* frames,
+                                                std::uint32_t size, const double* twiddleRe,
+                                                const double* twiddleIm) noexcept;
 
     /** The spectrum of a real signal of 2N samples, from the N-point forward transform z of
         its samples taken two by two (even ones real, odd ones imaginary): X in the bit-reversed

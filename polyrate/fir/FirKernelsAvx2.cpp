@@ -10,8 +10,10 @@
 
 #if defined(__GNUC__) || defined(__clang__)
  #define POLYRATE_AVX2 __attribute__ ((target ("avx2,fma")))
+ #define POLYRATE_FLATTEN __attribute__ ((flatten))
 #else
  #define POLYRATE_AVX2
+ #define POLYRATE_FLATTEN
 #endif
 
 namespace polyrate::fir
@@ -34,6 +36,15 @@ POLYRATE_AVX2 inline void keepInRegisters (__m256d& a, __m256d& b, __m256d& c, _
     __asm__ ("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
    #else
     (void) a, (void) b, (void) c, (void) d;
+   #endif
+}
+
+POLYRATE_AVX2 inline void keepInRegisters (__m256d& a, __m256d& b) noexcept
+{
+   #if defined(__GNUC__) || defined(__clang__)
+    __asm__ ("" : "+x"(a), "+x"(b));
+   #else
+    (void) a, (void) b;
    #endif
 }
 
@@ -67,7 +78,8 @@ POLYRATE_AVX2 inline Complex4 sub4 (Complex4 a, Complex4 b) noexcept
 // d * w, with the rounding of the plain loops' dr * wr - di * wi, dr * wi + di * wr
 POLYRATE_AVX2 inline Complex4 times (Complex4 d, const double* wr, const double* wi) noexcept
 {
-    const auto cr = _mm256_load_pd (wr), ci = _mm256_load_pd (wi);
+    auto cr = _mm256_load_pd (wr), ci = _mm256_load_pd (wi);
+    keepInRegisters (cr, ci);
     return { _mm256_fmsub_pd (d.re, cr, _mm256_mul_pd (d.im, ci)), _mm256_fmadd_pd (d.re, ci, _mm256_mul_pd (d.im, cr)) };
 }
 
@@ -128,6 +140,24 @@ POLYRATE_AVX2 inline Complex4 forwardInsideVector (Complex4 x) noexcept
     r = rTimesMinusI;
     r = _mm256_fmadd_pd (r, oddNegated, _mm256_permute_pd (r, 0x5));
     i = _mm256_fmadd_pd (i, oddNegated, _mm256_permute_pd (i, 0x5));
+    return { r, i };
+}
+
+// forwardInsideVector with its four results in reverse order, for the places where the mirrored
+// order reverses them: every result takes the same operations on the same values, only in
+// other lanes, so the reversal costs nothing.
+POLYRATE_AVX2 inline Complex4 forwardInsideVectorReversed (Complex4 x) noexcept
+{
+    const auto lowerNegated = _mm256_setr_pd (-1.0, -1.0, 1.0, 1.0);
+    const auto evenNegated = _mm256_setr_pd (-1.0, 1.0, -1.0, 1.0);
+    auto r = x.re, i = x.im;
+    r = _mm256_fmadd_pd (_mm256_permute2f128_pd (r, r, 0x01), lowerNegated, r);
+    i = _mm256_fmadd_pd (_mm256_permute2f128_pd (i, i, 0x01), lowerNegated, i);
+    const auto rTimesMinusI = _mm256_blend_pd (r, i, 0x2);
+    i = _mm256_blend_pd (i, _mm256_sub_pd (_mm256_setzero_pd(), r), 0x2);
+    r = rTimesMinusI;
+    r = _mm256_fmadd_pd (_mm256_permute_pd (r, 0x5), evenNegated, r);
+    i = _mm256_fmadd_pd (_mm256_permute_pd (i, 0x5), evenNegated, i);
     return { r, i };
 }
 
@@ -264,6 +294,52 @@ POLYRATE_AVX2 void fftInverseSecondHalf (double* re, double* im, std::uint32_t s
 
     for (; span < size; span *= 4)
         inverseTwoSpans (re, im, size, span, twiddleRe, twiddleIm);
+}
+
+// The last pass of fftInverseSecondHalf at 128 points, spans 32 and 64: the outputs at 64 + j
+// and 96 + j, as inverseTwoSpans forms them.
+POLYRATE_AVX2 inline void inverseLastTwoSpansOf (const double* r, const double* i, std::uint32_t j, const double* twiddleRe,
+                                                 const double* twiddleIm, Complex4& first, Complex4& second) noexcept
+{
+    constexpr std::uint32_t span = 32;
+    const auto a = load4 (r + j, i + j);
+    const auto b = load4 (r + j + span, i + j + span);
+    const auto c = load4 (r + j + 2 * span, i + j + 2 * span);
+    const auto d = load4 (r + j + 3 * span, i + j + 3 * span);
+    const auto t = timesConjugate (b, twiddleRe + span + j, twiddleIm + span + j);
+    const auto u = timesConjugate (d, twiddleRe + span + j, twiddleIm + span + j);
+    const auto a1 = add4 (a, t), b1 = sub4 (a, t);
+    const auto c1 = add4 (c, u), d1 = sub4 (c, u);
+    first = sub4 (a1, timesConjugate (c1, twiddleRe + 2 * span + j, twiddleIm + 2 * span + j));
+    second = sub4 (b1, timesConjugate (d1, twiddleRe + 3 * span + j, twiddleIm + 3 * span + j));
+}
+
+// Four frame pairs from four points of a and of b: a 4 x 4 transpose.
+POLYRATE_AVX2 inline void storeFramePairs (double* to, Complex4 a, Complex4 b) noexcept
+{
+    const auto t0 = _mm256_permute2f128_pd (a.re, b.re, 0x20), t2 = _mm256_permute2f128_pd (a.re, b.re, 0x31);
+    const auto t1 = _mm256_permute2f128_pd (a.im, b.im, 0x20), t3 = _mm256_permute2f128_pd (a.im, b.im, 0x31);
+    _mm256_storeu_pd (to, _mm256_unpacklo_pd (t0, t1));
+    _mm256_storeu_pd (to + 4, _mm256_unpackhi_pd (t0, t1));
+    _mm256_storeu_pd (to + 8, _mm256_unpacklo_pd (t2, t3));
+    _mm256_storeu_pd (to + 12, _mm256_unpackhi_pd (t2, t3));
+}
+
+// That last pass for two spectra at once, their results' second halves going out as frame pairs.
+POLYRATE_AVX2 inline void inverseLastTwoSpansToFramePairs (const double* aRe, const double* aIm, const double* bRe,
+                                                           const double* bIm, double* frames, const double* twiddleRe,
+                                                           const double* twiddleIm) noexcept
+{
+    constexpr std::uint32_t span = 32;
+
+    for (std::uint32_t j = 0; j < span; j += 4)
+    {
+        Complex4 aFirst, aSecond, bFirst, bSecond;
+        inverseLastTwoSpansOf (aRe, aIm, j, twiddleRe, twiddleIm, aFirst, aSecond);
+        inverseLastTwoSpansOf (bRe, bIm, j, twiddleRe, twiddleIm, bFirst, bSecond);
+        storeFramePairs (frames + 4 * j, aFirst, bFirst);
+        storeFramePairs (frames + 4 * (j + span), aSecond, bSecond);
+    }
 }
 
 // The scalar form of one position of realSpectrum / halfSpectrumOfRealPart, for the first
@@ -656,22 +732,140 @@ POLYRATE_AVX2 void halfbandDown (const double* even, const double* odd, double* 
         out[n] = halfbandSum (0.5 * centre[n], even + n, even + n - far, taps, halfLength);
 }
 
+// The size every converter's first stage uses, with its loops laid out for it: the same
+// operations in the same order, with fixed offsets and no loop counters.
+POLYRATE_AVX2 POLYRATE_FLATTEN void fftForward128 (const double* firstRe, const double* firstIm, const double* secondRe,
+                                                   const double* secondIm, double* re, double* im, const double* twiddleRe,
+                                                   const double* twiddleIm) noexcept
+{
+    fftForward (firstRe, firstIm, secondRe, secondIm, re, im, 128, twiddleRe, twiddleIm);
+}
+
+// Span 4 and the spans inside the vectors for the eight points at k, left in registers, each half
+// in reverse order where asked.
+POLYRATE_AVX2 inline void forwardLastThreeSpansOf (const double* re, const double* im, std::uint32_t k, bool reverseLow,
+                                                   bool reverseHigh, const double* twiddleRe, const double* twiddleIm,
+                                                   Complex4& low, Complex4& high) noexcept
+{
+    const auto a = load4 (re + k, im + k), b = load4 (re + k + 4, im + k + 4);
+    const auto sum = add4 (a, b), difference = times (sub4 (a, b), twiddleRe + 4, twiddleIm + 4);
+    low = reverseLow ? forwardInsideVectorReversed (sum) : forwardInsideVector (sum);
+    high = reverseHigh ? forwardInsideVectorReversed (difference) : forwardInsideVector (difference);
+}
+
+// The eight points at k and the eight at m, which the second half of an octave of `octave`
+// points (32 or more) swaps, reversed, in the mirrored order: both are transformed before either
+// is stored, since each lands on the other.
+POLYRATE_AVX2 inline void forwardLastThreeSpansSwapped (double* re, double* im, std::uint32_t k, std::uint32_t m,
+                                                        std::uint32_t octave, const double* twiddleRe,
+                                                        const double* twiddleIm) noexcept
+{
+    Complex4 low, high, otherLow, otherHigh;
+    forwardLastThreeSpansOf (re, im, k, true, true, twiddleRe, twiddleIm, low, high);
+    forwardLastThreeSpansOf (re, im, m, true, true, twiddleRe, twiddleIm, otherLow, otherHigh);
+    const auto end = 3 * octave + octave / 2;
+    store4 (re + end - 4 - k, im + end - 4 - k, low);
+    store4 (re + end - 8 - k, im + end - 8 - k, high);
+    store4 (re + end - 4 - m, im + end - 4 - m, otherLow);
+    store4 (re + end - 8 - m, im + end - 8 - m, otherHigh);
+}
+
+// fftForward128 with the last pass storing in mirrored order (see mirrorOctaves).
+POLYRATE_AVX2 POLYRATE_FLATTEN void fftForwardMirrored128 (const double* firstRe, const double* firstIm, const double* secondRe,
+                                                           const double* secondIm, double* re, double* im,
+                                                           const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    forwardTwoSpansGroup (firstRe, firstIm, secondRe, secondIm, re, im, 64, twiddleRe, twiddleIm);
+    forwardTwoSpans (re, im, 128, 16, twiddleRe, twiddleIm);
+    Complex4 low, high;
+
+    // The first eight points and the first halves of the octaves stay where they are.
+    constexpr std::uint32_t inPlace[] = { 0, 16, 32, 40, 64, 72, 80, 88 };
+
+    for (const auto k : inPlace)
+    {
+        forwardLastThreeSpansOf (re, im, k, false, false, twiddleRe, twiddleIm, low, high);
+        store4 (re + k, im + k, low);
+        store4 (re + k + 4, im + k + 4, high);
+    }
+
+    // Octave 8 reverses points 12 to 15 in place, octave 16 the eight from 24 onto themselves.
+    forwardLastThreeSpansOf (re, im, 8, false, true, twiddleRe, twiddleIm, low, high);
+    store4 (re + 8, im + 8, low);
+    store4 (re + 12, im + 12, high);
+    forwardLastThreeSpansOf (re, im, 24, true, true, twiddleRe, twiddleIm, low, high);
+    store4 (re + 28, im + 28, low);
+    store4 (re + 24, im + 24, high);
+
+    forwardLastThreeSpansSwapped (re, im, 48, 56, 32, twiddleRe, twiddleIm);
+    forwardLastThreeSpansSwapped (re, im, 96, 120, 64, twiddleRe, twiddleIm);
+    forwardLastThreeSpansSwapped (re, im, 104, 112, 64, twiddleRe, twiddleIm);
+}
+
+POLYRATE_AVX2 POLYRATE_FLATTEN void fftInverseSecondHalf128 (double* re, double* im, const double* twiddleRe,
+                                                             const double* twiddleIm) noexcept
+{
+    fftInverseSecondHalf (re, im, 128, twiddleRe, twiddleIm);
+}
+
+// All passes of fftInverseSecondHalf at 128 points but the last: the spans inside the vectors with
+// span 4, then spans 8 and 16.
+POLYRATE_AVX2 inline void inverseFirstPasses128 (double* re, double* im, const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    for (std::uint32_t k = 0; k < 128; k += 8)
+    {
+        const auto a = inverseInsideVector (load4 (re + k, im + k));
+        const auto t = timesConjugate (inverseInsideVector (load4 (re + k + 4, im + k + 4)), twiddleRe + 4, twiddleIm + 4);
+        store4 (re + k, im + k, add4 (a, t));
+        store4 (re + k + 4, im + k + 4, sub4 (a, t));
+    }
+
+    inverseTwoSpans (re, im, 128, 8, twiddleRe, twiddleIm);
+}
+
+POLYRATE_AVX2 POLYRATE_FLATTEN void fftInverseSecondHalvesToFramePairs128 (double* aRe, double* aIm, double* bRe, double* bIm,
+                                                                           double* frames, const double* twiddleRe,
+                                                                           const double* twiddleIm) noexcept
+{
+    inverseFirstPasses128 (aRe, aIm, twiddleRe, twiddleIm);
+    inverseFirstPasses128 (bRe, bIm, twiddleRe, twiddleIm);
+    inverseLastTwoSpansToFramePairs (aRe, aIm, bRe, bIm, frames, twiddleRe, twiddleIm);
+}
+
 // The transforms and the products work on whole vectors; other sizes take the baseline loops,
 // chosen by size alone so that a converter always takes the same path.
 POLYRATE_AVX2 void fftForwardAnySize (const double* firstRe, const double* firstIm, const double* secondRe,
                                       const double* secondIm, double* re, double* im, std::uint32_t size,
                                       const double* twiddleRe, const double* twiddleIm) noexcept
 {
-    if (size >= 8)
+    if (size == 128)
+        fftForward128 (firstRe, firstIm, secondRe, secondIm, re, im, twiddleRe, twiddleIm);
+    else if (size >= 8)
         fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
     else
         detail::baselineKernels().fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
 }
 
+POLYRATE_AVX2 void fftForwardMirroredAnySize (const double* firstRe, const double* firstIm, const double* secondRe,
+                                              const double* secondIm, double* re, double* im, std::uint32_t size,
+                                              const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    if (size == 128)
+    {
+        fftForwardMirrored128 (firstRe, firstIm, secondRe, secondIm, re, im, twiddleRe, twiddleIm);
+        return;
+    }
+
+    fftForwardAnySize (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
+    mirrorOctaves (re, im, size);
+}
+
 POLYRATE_AVX2 void fftInverseAnySize (double* re, double* im, std::uint32_t size, const double* twiddleRe,
                                       const double* twiddleIm) noexcept
 {
-    if (size >= 8)
+    if (size == 128)
+        fftInverseSecondHalf128 (re, im, twiddleRe, twiddleIm);
+    else if (size >= 8)
         fftInverseSecondHalf (re, im, size, twiddleRe, twiddleIm);
     else
         detail::baselineKernels().fftInverseSecondHalf (re, im, size, twiddleRe, twiddleIm);
@@ -780,10 +974,37 @@ POLYRATE_AVX2 void mergeFramePairs (const double* evenRe, const double* evenIm, 
         detail::baselineKernels().mergeFramePairs (evenRe + j, evenIm + j, oddRe + j, oddIm + j, frames + 4 * j, count - j);
 }
 
-constexpr KernelSet avx2 { fftForwardAnySize, fftInverseAnySize, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulateAnySize,
-                           mirrorOctaves,     multiplyAccumulateOfReal,
-                           halfbandUp,        halfbandDown,      splitPairs,   mergePairs,
-                           splitFramePairs,   mergeFramePairs };
+POLYRATE_AVX2 void fftInverseSecondHalvesToFramePairsAnySize (double* aRe, double* aIm, double* bRe, double* bIm, double* frames,
+                                                              std::uint32_t size, const double* twiddleRe,
+                                                              const double* twiddleIm) noexcept
+{
+    if (size == 128)
+    {
+        fftInverseSecondHalvesToFramePairs128 (aRe, aIm, bRe, bIm, frames, twiddleRe, twiddleIm);
+        return;
+    }
+
+    const auto half = size / 2;
+    fftInverseAnySize (aRe, aIm, size, twiddleRe, twiddleIm);
+    fftInverseAnySize (bRe, bIm, size, twiddleRe, twiddleIm);
+    mergeFramePairs (aRe + half, aIm + half, bRe + half, bIm + half, frames, half);
+}
+
+constexpr KernelSet avx2 { fftForwardAnySize,
+                           fftForwardMirroredAnySize,
+                           fftInverseAnySize,
+                           fftInverseSecondHalvesToFramePairsAnySize,
+                           realSpectrum,
+                           halfSpectrumOfRealPart,
+                           multiplyAccumulateAnySize,
+                           mirrorOctaves,
+                           multiplyAccumulateOfReal,
+                           halfbandUp,
+                           halfbandDown,
+                           splitPairs,
+                           mergePairs,
+                           splitFramePairs,
+                           mergeFramePairs };
 } // namespace
 
 const KernelSet* detail::avx2Kernels() noexcept

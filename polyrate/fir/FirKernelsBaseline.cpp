@@ -234,6 +234,13 @@ void multiplyAccumulateOfReal (const double* const* spectra, const double* kerne
         multiplyAccumulateOfRealOnce (spectra, otherKernels, otherOut, size, count);
 }
 
+void fftForwardMirrored (const double* firstRe, const double* firstIm, const double* secondRe, const double* secondIm,
+                         double* re, double* im, std::uint32_t size, const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe, twiddleIm);
+    mirrorOctaves (re, im, size);
+}
+
 void splitFramePairs (const double* frames, double* evenRe, double* evenIm, double* oddRe, double* oddIm,
                       std::uint32_t count) noexcept
 {
@@ -256,6 +263,15 @@ void mergeFramePairs (const double* evenRe, const double* evenIm, const double* 
         frames[2] = oddRe[j];
         frames[3] = oddIm[j];
     }
+}
+
+void fftInverseSecondHalvesToFramePairs (double* aRe, double* aIm, double* bRe, double* bIm, double* frames,
+                                         std::uint32_t size, const double* twiddleRe, const double* twiddleIm) noexcept
+{
+    const auto half = size / 2;
+    fftInverseSecondHalf (aRe, aIm, size, twiddleRe, twiddleIm);
+    fftInverseSecondHalf (bRe, bIm, size, twiddleRe, twiddleIm);
+    mergeFramePairs (aRe + half, aIm + half, bRe + half, bIm + half, frames, half);
 }
 
 void halfbandUp (const double* x, double* out, std::uint32_t count, const double* taps,
@@ -309,10 +325,21 @@ void mergePairs (const double* even, const double* odd, double* pairs, std::uint
     }
 }
 
-constexpr KernelSet baseline { fftForward,   fftInverseSecondHalf, realSpectrum, halfSpectrumOfRealPart, multiplyAccumulate,
-                               mirrorOctaves,       multiplyAccumulateOfReal,
-                               halfbandUp,   halfbandDown,         splitPairs,   mergePairs,
-                               splitFramePairs, mergeFramePairs };
+constexpr KernelSet baseline { fftForward,
+                               fftForwardMirrored,
+                               fftInverseSecondHalf,
+                               fftInverseSecondHalvesToFramePairs,
+                               realSpectrum,
+                               halfSpectrumOfRealPart,
+                               multiplyAccumulate,
+                               mirrorOctaves,
+                               multiplyAccumulateOfReal,
+                               halfbandUp,
+                               halfbandDown,
+                               splitPairs,
+                               mergePairs,
+                               splitFramePairs,
+                               mergeFramePairs };
 } // namespace
 
 const KernelSet& detail::baselineKernels() noexcept

@@ -84,10 +84,8 @@ void FirPairDownConverter::convolveBlock() noexcept
     const auto* last = blocks.data() + 4 * (std::size_t) B * (1 - slot);
     newest = newest + 1 == numPartitions ? 0 : newest + 1;
     auto* spectrum = history.data() + 4 * (std::size_t) size * newest;
-    fft.forward (last, last + B, next, next + B, spectrum, spectrum + size);
-    fft.forward (last + 2 * B, last + 3 * B, next + 2 * B, next + 3 * B, spectrum + 2 * size, spectrum + 3 * size);
-    fft.toMirroredOrder (spectrum, spectrum + size);
-    fft.toMirroredOrder (spectrum + 2 * size, spectrum + 3 * size);
+    fft.forwardMirrored (last, last + B, next, next + B, spectrum, spectrum + size);
+    fft.forwardMirrored (last + 2 * B, last + 3 * B, next + 2 * B, next + 3 * B, spectrum + 2 * size, spectrum + 3 * size);
     slot = 1 - slot;
 
     for (std::uint32_t p = 0, s = newest; p < numPartitions; ++p)

@@ -77,11 +77,9 @@ void FirPairUpConverter::convolveBlock() noexcept
     const auto* last = blocks.data() + 2 * (std::size_t) B * (1 - slot);
     newest = newest + 1 == numPartitions ? 0 : newest + 1;
     auto* spectrum = history.data() + 2 * (std::size_t) size * newest;
-    fft.forward (last, last + B, next, next + B, spectrum, spectrum + size);
-
     // In the order the products with half kernels read; both branches take each spectrum in one
     // pass, so the history is read once per block.
-    fft.toMirroredOrder (spectrum, spectrum + size);
+    fft.forwardMirrored (last, last + B, next, next + B, spectrum, spectrum + size);
     slot = 1 - slot;
 
     for (std::uint32_t p = 0, s = newest; p < numPartitions; ++p)
@@ -94,18 +92,19 @@ void FirPairUpConverter::convolveBlock() noexcept
     const auto* oddKernels = evenKernels + 2 * (std::size_t) kept * numPartitions;
     kernels->multiplyAccumulateOfReal (spectra.data(), evenKernels, oddKernels, evenOutput.data(), oddOutput.data(), size,
                                        numPartitions);
-    fft.inverseSecondHalf (evenOutput.data(), evenOutput.data() + size);
-    fft.inverseSecondHalf (oddOutput.data(), oddOutput.data() + size);
-
     // The second half of each window belongs to the new block: frame 2j from the even outputs,
-    // frame 2j + 1 from the odd ones, left real and right imaginary.
+    // frame 2j + 1 from the odd ones, left real and right imaginary, written out by the inverse
+    // transforms' last pass.
     if (leftStages.empty())
     {
-        kernels->mergeFramePairs (evenOutput.data() + B, evenOutput.data() + size + B, oddOutput.data() + B,
-                                  oddOutput.data() + size + B, queue.getWritePointer(), B);
+        fft.inverseSecondHalvesToFramePairs (evenOutput.data(), evenOutput.data() + size, oddOutput.data(),
+                                             oddOutput.data() + size, queue.getWritePointer());
         queue.commit (4 * B);
         return;
     }
+
+    fft.inverseSecondHalf (evenOutput.data(), evenOutput.data() + size);
+    fft.inverseSecondHalf (oddOutput.data(), oddOutput.data() + size);
 
     // Above 2x each channel goes on alone, every stage writing straight into the next one's input.
     const auto numStages = leftStages.size();

@@ -34,6 +34,12 @@ void ScrambledFft::forward (const double* firstRe, const double* firstIm, const 
     kernels->fftForward (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe.data(), twiddleIm.data());
 }
 
+void ScrambledFft::forwardMirrored (const double* firstRe, const double* firstIm, const double* secondRe,
+                                    const double* secondIm, double* re, double* im) const noexcept
+{
+    kernels->fftForwardMirrored (firstRe, firstIm, secondRe, secondIm, re, im, size, twiddleRe.data(), twiddleIm.data());
+}
+
 void ScrambledFft::forwardOfReal (const std::vector<double>& taps, std::size_t first, std::uint32_t count, double scale,
                                   double* re, double* im) const noexcept
 {
@@ -76,5 +82,11 @@ void ScrambledFft::toMirroredOrder (double* re, double* im) const noexcept
 void ScrambledFft::inverseSecondHalf (double* re, double* im) const noexcept
 {
     kernels->fftInverseSecondHalf (re, im, size, twiddleRe.data(), twiddleIm.data());
+}
+
+void ScrambledFft::inverseSecondHalvesToFramePairs (double* aRe, double* aIm, double* bRe, double* bIm,
+                                                    double* frames) const noexcept
+{
+    kernels->fftInverseSecondHalvesToFramePairs (aRe, aIm, bRe, bIm, frames, size, twiddleRe.data(), twiddleIm.data());
 }
 } // namespace polyrate::fir

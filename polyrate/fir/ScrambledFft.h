@@ -32,11 +32,21 @@ public:
     void forward (const double* firstRe, const double* firstIm, const double* secondRe, const double* secondIm,
                   double* re, double* im) const noexcept;
 
+    /** forward followed by toMirroredOrder (size of at least 16), in one go. */
+    void forwardMirrored (const double* firstRe, const double* firstIm, const double* secondRe, const double* secondIm,
+                          double* re, double* im) const noexcept;
+
     /** In place, e^+i, not scaled by 1/size: spectrum in bit-reversed order in, time signal in
         natural order out, of which only the second half (points size/2 on) is computed: the
         part that overlap-save keeps. The first half is left undefined.
     */
     void inverseSecondHalf (double* re, double* im) const noexcept;
+
+    /** inverseSecondHalf of the spectra a and b, the second halves of the results written out as
+        frame pairs (see KernelSet::fftInverseSecondHalvesToFramePairs); the spectra are left
+        undefined.
+    */
+    void inverseSecondHalvesToFramePairs (double* aRe, double* aIm, double* bRe, double* bIm, double* frames) const noexcept;
 
     /** The spectrum of the real taps[first] .. taps[first + count - 1] times `scale` (taps past
         the end count as zeros, and so do the points past count), written to re/im.

@@ -255,6 +255,61 @@ TEST (FirPairConverters, ProductsWithHalfKeptRealKernelsGiveThoseWithWholeKernel
     }
 }
 
+// The pair converters take each window's spectrum straight in the mirrored order: it must be the
+// forward transform's, reordered, to the bit, at the size with a transform of its own and at
+// those without, with either kernel set.
+TEST (FirPairConverters, ForwardTransformInMirroredOrderIsTheForwardTransformMirrored)
+{
+    for (const std::uint32_t size : { 16u, 32u, 64u, 128u, 256u })
+    {
+        for (const auto instructions : { Instructions::best, Instructions::baseline })
+        {
+            const ScrambledFft fft (size, getKernelSet (instructions));
+            const auto signal = wavelith::test::uniformNoise (2 * (std::size_t) size, 13);
+            polyrate::AlignedVector<double> window (signal.begin(), signal.end()), expected (2 * (std::size_t) size),
+                mirrored (expected.size());
+            const auto* re = window.data();
+            const auto* im = re + size;
+            const auto half = size / 2;
+
+            fft.forward (re, im, re + half, im + half, expected.data(), expected.data() + size);
+            fft.toMirroredOrder (expected.data(), expected.data() + size);
+            fft.forwardMirrored (re, im, re + half, im + half, mirrored.data(), mirrored.data() + size);
+
+            EXPECT_TRUE (std::equal (expected.begin(), expected.end(), mirrored.begin()))
+                << "size " << size << ", " << (instructions == Instructions::best ? "best" : "plain") << " kernels";
+        }
+    }
+}
+
+// The up converter at 2x takes its frames straight from the last pass of the two inverse
+// transforms: they must be the second halves of the two results, merged, to the bit.
+TEST (FirPairConverters, InverseTransformsToFramePairsAreTheInverseTransformsMerged)
+{
+    for (const std::uint32_t size : { 16u, 64u, 128u, 256u })
+    {
+        for (const auto instructions : { Instructions::best, Instructions::baseline })
+        {
+            const auto& kernels = getKernelSet (instructions);
+            const ScrambledFft fft (size, kernels);
+            const auto half = size / 2;
+            const auto spectra = wavelith::test::uniformNoise (4 * (std::size_t) size, 14);
+            polyrate::AlignedVector<double> a (spectra.begin(), spectra.begin() + 2 * size), b (spectra.begin() + 2 * size, spectra.end());
+            std::vector<double> expected (4 * (std::size_t) half), frames (expected.size());
+
+            auto aCopy = a, bCopy = b;
+            fft.inverseSecondHalf (aCopy.data(), aCopy.data() + size);
+            fft.inverseSecondHalf (bCopy.data(), bCopy.data() + size);
+            kernels.mergeFramePairs (aCopy.data() + half, aCopy.data() + size + half, bCopy.data() + half,
+                                     bCopy.data() + size + half, expected.data(), half);
+            fft.inverseSecondHalvesToFramePairs (a.data(), a.data() + size, b.data(), b.data() + size, frames.data());
+
+            EXPECT_EQ (frames, expected) << "size " << size << ", " << (instructions == Instructions::best ? "best" : "plain")
+                                         << " kernels";
+        }
+    }
+}
+
 TEST (FirPairConverters, ProcessAndClearNeitherAllocateNorLock)
 {
     if (! wavelith::test::ScopedAllocationCounter::isAvailable())
