@@ -155,8 +155,11 @@ juce::Image screenshot (const PrivateDisplay& display, const juce::String& windo
     for (int attempt = 0; attempt < 10; ++attempt)
     {
         picture.deleteFile();
-        // import has been seen to wait for ever on a window that is going away.
-        display.x ({ "timeout", "10", "import", "-window", target, picture.getFullPathName() });
+        // import has been seen to wait for ever on a window that is going away. A picture it was
+        // stopped in the middle of writing never takes the name: the framework's PNG reader
+        // crashes on a torn file.
+        display.x ({ "sh", "-c", R"(timeout 10 import -window "$0" "$1.part.png" && mv "$1.part.png" "$1" || rm -f "$1.part.png")", target,
+                     picture.getFullPathName() });
 
         if (auto image = juce::ImageFileFormat::loadFrom (picture); image.isValid())
             return image;
