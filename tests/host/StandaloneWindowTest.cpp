@@ -127,20 +127,21 @@ struct RunningApp
     bool started = false;
 };
 
-// The window's top-left corner on the screen.
-juce::Point<int> windowOrigin (const PrivateDisplay& display, const juce::String& window)
+// The window's top-left corner on the screen, asked again while xwininfo does not tell it.
+std::optional<juce::Point<int>> windowOrigin (const PrivateDisplay& display, const juce::String& window)
 {
-    juce::Point<int> origin;
-
-    for (const auto& line : juce::StringArray::fromLines (display.x ({ "xwininfo", "-id", window })))
+    for (int attempt = 0; attempt < 10; ++attempt, juce::Thread::sleep (300))
     {
-        if (line.contains ("Absolute upper-left X:"))
-            origin.x = line.fromLastOccurrenceOf (":", false, false).trim().getIntValue();
-        if (line.contains ("Absolute upper-left Y:"))
-            origin.y = line.fromLastOccurrenceOf (":", false, false).trim().getIntValue();
+        const auto info = display.x ({ "xwininfo", "-id", window });
+        const auto field = [&] (const char* name)
+        { return info.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trim(); };
+        const auto x = field ("Absolute upper-left X:"), y = field ("Absolute upper-left Y:");
+
+        if (x.containsOnly ("-0123456789") && x.isNotEmpty() && y.containsOnly ("-0123456789") && y.isNotEmpty())
+            return juce::Point<int> { x.getIntValue(), y.getIntValue() };
     }
 
-    return origin;
+    return {};
 }
 
 // A picture of the window. On a loaded machine the grab can fail (or hang) while the window
@@ -194,18 +195,18 @@ juce::Image screenshotShowing (const PrivateDisplay& display, const juce::String
 bool isPureBlack (juce::Colour c) { return c.getRed() == 0 && c.getGreen() == 0 && c.getBlue() == 0; }
 bool isCurveBlue (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 90 && c.getGreen() < 60; }
 
-// The app's window once it has appeared, or empty.
+// The app's window once it is on the screen, or empty. The framework makes the app's window twice
+// on the way up, and the first, never mapped, already carries the title: an ID taken from it goes
+// stale (the drag then went to where the window would be at the screen's corner), and a loaded
+// machine made that likely.
 juce::String waitForWindow (const PrivateDisplay& display, RunningApp& app)
 {
-    juce::String window;
+    for (int attempt = 0; attempt < 300 && app.process.isRunning(); ++attempt, juce::Thread::sleep (100))
+        if (const auto window = findWindow (display, "Wavelith 1.2");
+            window.isNotEmpty() && display.x ({ "xwininfo", "-id", window }).contains ("IsViewable"))
+            return window;
 
-    for (int attempt = 0; attempt < 300 && window.isEmpty() && app.process.isRunning(); ++attempt)
-    {
-        juce::Thread::sleep (100);
-        window = findWindow (display, "Wavelith 1.2");
-    }
-
-    return window;
+    return {};
 }
 
 // Waits until the window manager has given the window the keyboard focus (a click asks for it;
@@ -380,7 +381,9 @@ TEST_F (StandaloneWindowTest, TheAppShowsTheEditorInAWindow)
     const auto knot = view.getCentre();
     EXPECT_TRUE (anyNear (blueRows (image, knot.x), knot.y, 3));
 
-    dragUp (display, windowOrigin (display, window) + knot, 60);
+    const auto origin = windowOrigin (display, window);
+    ASSERT_TRUE (origin.has_value()) << "xwininfo never told where the window is";
+    dragUp (display, *origin + knot, 60);
 
     const auto dragged = screenshotShowing (display, window, "standalone-window-knot-dragged.png", curveThrough (knot.translated (0, -60), knot));
     ASSERT_TRUE (dragged.isValid());
@@ -394,7 +397,9 @@ TEST_F (StandaloneWindowTest, TheKeysUndoAndRedoADragInTheWindow)
 
     const auto view = findCurveView (screenshot (display, window, "standalone-undo-before.png"));
     const auto knot = view.getCentre(), dragged = knot.translated (0, -60);
-    dragUp (display, windowOrigin (display, window) + knot, 60);
+    const auto origin = windowOrigin (display, window);
+    ASSERT_TRUE (origin.has_value()) << "xwininfo never told where the window is";
+    dragUp (display, *origin + knot, 60);
     ASSERT_TRUE (curveThrough (dragged) (screenshotShowing (display, window, "standalone-undo-dragged.png", curveThrough (dragged, knot))));
 
     // The click of the drag gave the window the keyboard focus.
