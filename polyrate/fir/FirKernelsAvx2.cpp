@@ -199,6 +199,26 @@ POLYRATE_AVX2 void fftForward (const double* firstRe, const double* firstIm, con
         store4 (re + k, im + k, forwardInsideVector (load4 (re + k, im + k)));
 }
 
+// The butterflies of spans `span` and 2 span for the four points at j of each quarter of a group:
+// its outputs are a1 + t2, b1 + u2, a1 - t2 and b1 - u2. wr/wi and vr/vi are the twiddles of the
+// two spans, from their own offsets.
+POLYRATE_AVX2 inline void inverseButterflies (const double* r, const double* i, std::uint32_t j, std::uint32_t span,
+                                              const double* wr, const double* wi, const double* vr, const double* vi,
+                                              Complex4& a1, Complex4& b1, Complex4& t2, Complex4& u2) noexcept
+{
+    const auto a = load4 (r + j, i + j);
+    const auto b = load4 (r + j + span, i + j + span);
+    const auto c = load4 (r + j + 2 * span, i + j + 2 * span);
+    const auto d = load4 (r + j + 3 * span, i + j + 3 * span);
+    const auto t = timesConjugate (b, wr + j, wi + j);
+    const auto u = timesConjugate (d, wr + j, wi + j);
+    a1 = add4 (a, t);
+    b1 = sub4 (a, t);
+    const auto c1 = add4 (c, u), d1 = sub4 (c, u);
+    t2 = timesConjugate (c1, vr + j, vi + j);
+    u2 = timesConjugate (d1, vr + j + span, vi + j + span);
+}
+
 // Decimation in time, spans `span` and 2 span in one pass; in the last pass only the second half
 // of the result is formed.
 POLYRATE_AVX2 void inverseTwoSpans (double* re, double* im, std::uint32_t size, std::uint32_t span,
@@ -217,16 +237,8 @@ POLYRATE_AVX2 void inverseTwoSpans (double* re, double* im, std::uint32_t size, 
 
         for (std::uint32_t j = 0; j < span; j += 4)
         {
-            const auto a = load4 (r + j, i + j);
-            const auto b = load4 (r + j + span, i + j + span);
-            const auto c = load4 (r + j + 2 * span, i + j + 2 * span);
-            const auto d = load4 (r + j + 3 * span, i + j + 3 * span);
-            const auto t = timesConjugate (b, wr + j, wi + j);
-            const auto u = timesConjugate (d, wr + j, wi + j);
-            const auto a1 = add4 (a, t), b1 = sub4 (a, t);
-            const auto c1 = add4 (c, u), d1 = sub4 (c, u);
-            const auto t2 = timesConjugate (c1, vr + j, vi + j);
-            const auto u2 = timesConjugate (d1, vr + j + span, vi + j + span);
+            Complex4 a1, b1, t2, u2;
+            inverseButterflies (r, i, j, span, wr, wi, vr, vi, a1, b1, t2, u2);
 
             if (! last)
             {
@@ -257,6 +269,25 @@ POLYRATE_AVX2 inline Complex4 inverseInsideVector (Complex4 x) noexcept
     return { r, i };
 }
 
+// The spans inside the vectors and span 4 in one pass over memory; at 8 points, the last pass,
+// only the second half is formed.
+POLYRATE_AVX2 inline void inverseInsideVectorsAndSpan4 (double* re, double* im, std::uint32_t size, const double* twiddleRe,
+                                                        const double* twiddleIm) noexcept
+{
+    const bool last = size == 8;
+
+    for (std::uint32_t k = 0; k < size; k += 8)
+    {
+        const auto a = inverseInsideVector (load4 (re + k, im + k));
+        const auto t = timesConjugate (inverseInsideVector (load4 (re + k + 4, im + k + 4)), twiddleRe + 4, twiddleIm + 4);
+
+        if (! last)
+            store4 (re + k, im + k, add4 (a, t));
+
+        store4 (re + k + 4, im + k + 4, sub4 (a, t));
+    }
+}
+
 POLYRATE_AVX2 void fftInverseSecondHalf (double* re, double* im, std::uint32_t size, const double* twiddleRe,
                                          const double* twiddleIm) noexcept
 {
@@ -271,19 +302,7 @@ POLYRATE_AVX2 void fftInverseSecondHalf (double* re, double* im, std::uint32_t s
 
     if (remaining % 2 != 0)
     {
-        const bool last = size == 8;
-
-        for (std::uint32_t k = 0; k < size; k += 8)
-        {
-            const auto a = inverseInsideVector (load4 (re + k, im + k));
-            const auto t = timesConjugate (inverseInsideVector (load4 (re + k + 4, im + k + 4)), twiddleRe + 4, twiddleIm + 4);
-
-            if (! last)
-                store4 (re + k, im + k, add4 (a, t));
-
-            store4 (re + k + 4, im + k + 4, sub4 (a, t));
-        }
-
+        inverseInsideVectorsAndSpan4 (re, im, size, twiddleRe, twiddleIm);
         span *= 2;
     }
     else
@@ -302,16 +321,11 @@ POLYRATE_AVX2 inline void inverseLastTwoSpansOf (const double* r, const double* 
                                                  const double* twiddleIm, Complex4& first, Complex4& second) noexcept
 {
     constexpr std::uint32_t span = 32;
-    const auto a = load4 (r + j, i + j);
-    const auto b = load4 (r + j + span, i + j + span);
-    const auto c = load4 (r + j + 2 * span, i + j + 2 * span);
-    const auto d = load4 (r + j + 3 * span, i + j + 3 * span);
-    const auto t = timesConjugate (b, twiddleRe + span + j, twiddleIm + span + j);
-    const auto u = timesConjugate (d, twiddleRe + span + j, twiddleIm + span + j);
-    const auto a1 = add4 (a, t), b1 = sub4 (a, t);
-    const auto c1 = add4 (c, u), d1 = sub4 (c, u);
-    first = sub4 (a1, timesConjugate (c1, twiddleRe + 2 * span + j, twiddleIm + 2 * span + j));
-    second = sub4 (b1, timesConjugate (d1, twiddleRe + 3 * span + j, twiddleIm + 3 * span + j));
+    Complex4 a1, b1, t2, u2;
+    inverseButterflies (r, i, j, span, twiddleRe + span, twiddleIm + span, twiddleRe + 2 * span, twiddleIm + 2 * span, a1, b1,
+                        t2, u2);
+    first = sub4 (a1, t2);
+    second = sub4 (b1, u2);
 }
 
 // Four frame pairs from four points of a and of b: a 4 x 4 transpose.
@@ -812,14 +826,7 @@ POLYRATE_AVX2 POLYRATE_FLATTEN void fftInverseSecondHalf128 (double* re, double*
 // span 4, then spans 8 and 16.
 POLYRATE_AVX2 inline void inverseFirstPasses128 (double* re, double* im, const double* twiddleRe, const double* twiddleIm) noexcept
 {
-    for (std::uint32_t k = 0; k < 128; k += 8)
-    {
-        const auto a = inverseInsideVector (load4 (re + k, im + k));
-        const auto t = timesConjugate (inverseInsideVector (load4 (re + k + 4, im + k + 4)), twiddleRe + 4, twiddleIm + 4);
-        store4 (re + k, im + k, add4 (a, t));
-        store4 (re + k + 4, im + k + 4, sub4 (a, t));
-    }
-
+    inverseInsideVectorsAndSpan4 (re, im, 128, twiddleRe, twiddleIm);
     inverseTwoSpans (re, im, 128, 8, twiddleRe, twiddleIm);
 }
 
